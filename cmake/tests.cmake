@@ -1,0 +1,42 @@
+# Unit tests: every tests/unit/*_test.cpp is its own GoogleTest program, and
+# every test case runs in a process of its own, so module state starts fresh.
+find_package(GTest REQUIRED)
+find_package(PNG REQUIRED)
+include(GoogleTest)
+
+file(GLOB GYROTUBE_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+add_library(gyrotube_testsupport STATIC ${GYROTUBE_TEST_SUPPORT})
+target_include_directories(gyrotube_testsupport PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
+target_link_libraries(gyrotube_testsupport PUBLIC gyrotube_core PNG::PNG GTest::gtest)
+
+set(GYROTUBE_HEADLESS_ENV "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+
+file(GLOB GYROTUBE_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
+foreach(source ${GYROTUBE_UNIT_TESTS})
+  get_filename_component(name ${source} NAME_WE)
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE gyrotube_testsupport gyrotube_core GTest::gtest_main)
+  gtest_discover_tests(${name}
+    PROPERTIES ENVIRONMENT "${GYROTUBE_HEADLESS_ENV}" LABELS unit TIMEOUT 120
+    DISCOVERY_TIMEOUT 60)
+endforeach()
+
+# Process tests: shell scripts that run the real binaries. Each gets the
+# folder that holds the game as its first argument.
+file(GLOB GYROTUBE_PROCESS_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/process/*_test.sh)
+foreach(script ${GYROTUBE_PROCESS_TESTS})
+  get_filename_component(name ${script} NAME_WE)
+  add_test(NAME process.${name} COMMAND bash ${script} ${GYROTUBE_BIN_DIR})
+  set_tests_properties(process.${name} PROPERTIES LABELS process TIMEOUT 180)
+endforeach()
+
+# Benchmarks are built with the tests but never run as timed tests.
+find_package(benchmark QUIET)
+if(benchmark_FOUND)
+  file(GLOB GYROTUBE_BENCHMARKS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*_bench.cpp)
+  foreach(source ${GYROTUBE_BENCHMARKS})
+    get_filename_component(name ${source} NAME_WE)
+    add_executable(${name} ${source})
+    target_link_libraries(${name} PRIVATE gyrotube_core benchmark::benchmark)
+  endforeach()
+endif()

@@ -1,0 +1,73 @@
+// Four-voice software mixer and sample loading.
+//
+// Fixed point throughout: positions and steps 16.16 (65536 = one frame),
+// gains 8.8 (256 = unity). Voice operations take the audio lock, so voices
+// change only between mixed buffers.
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdint>
+
+// A loaded sound: signed 16-bit mono frames and its playback step.
+struct Sample {
+    std::int16_t* data;    // owned, frames * 2 bytes, machine byte order
+    std::uint32_t frames;  // frame count
+    std::uint16_t step;    // file rate / device rate in 8.8, truncated
+};
+
+struct Voice {
+    const std::int16_t* data;  // frames of the sample playing; null when free
+    std::uint32_t length;      // frames * 65536; 0 marks a free voice
+    std::uint32_t pos;         // play position, 16.16 frames from the start
+    std::uint32_t step;        // advance per output frame, 16.16
+    std::uint16_t volume;      // gain, 8.8
+    std::uint8_t loop;         // non-zero: start over at the end
+};
+
+constexpr int AUDIO_VOICES = 4;
+constexpr int AUDIO_RATE = 22050;          // output frames a second
+constexpr int AUDIO_BUFFER_FRAMES = 256;   // frames per mixed buffer
+constexpr std::uint16_t AUDIO_UNITY = 256; // 8.8 gain of 1.0
+
+extern Voice audio_voices[AUDIO_VOICES];  // under the audio lock
+extern std::uint8_t audio_active;         // some voice may play; under the audio lock
+extern SDL_AudioSpec audio_device;        // the format the device really runs
+
+// Master volume, 8.8, 0..256, 128 at start. Written by the main loop only,
+// read by the mixer once per output frame.
+extern std::atomic<std::uint16_t> audio_volume;
+
+// Opens the device (22050 Hz, S16LSB, mono, 256-frame buffers) and starts the
+// mixer. Failures are fatal (src/audio 107, 117).
+void audio_init();
+
+// The device callback: mixes the voices into stream (len bytes, two per
+// frame). Leaves stream untouched when nothing is active.
+void audio_mix(void* userdata, Uint8* stream, int len);
+
+// Starts sample on a voice (a free one, else the non-looping one nearest its
+// end). Returns the voice number 0..3, or -1 when all four loop.
+int audio_play(const Sample* sample, std::uint16_t volume, std::uint32_t pitch, std::uint8_t loop);
+
+// Changes a voice still playing sample: volume and pitch unless 0, loop always.
+// Out-of-range voices and voices playing something else are left alone.
+void audio_modify(int voice, const Sample* sample, std::uint16_t volume, std::uint32_t pitch,
+                  std::uint8_t loop);
+
+void audio_stop(int voice);  // frees one voice (out of range: nothing)
+void audio_stop_all();       // frees every voice, clears audio_active
+
+// Exit handler registered by audio_init: shuts the audio subsystem down.
+void audio_shutdown();
+
+// The sample for name (resolved with data_path), loaded on the first request
+// and cached by name; owned by the cache. Requires audio_init. Never null:
+// failures end the program (src/audio 198, "Unsupported audio format",
+// "malloc failed.").
+Sample* audio_load_sample(const char* name);
+
+// Exit handler: stops all voices, prints "Free samples:" and the names, frees
+// every sample.
+void audio_free_samples();

@@ -1,0 +1,38 @@
+// The shell: start-up, the exit chain ending in the console's menu program,
+// the main loop, the button table and the master volume bar.
+#pragma once
+
+#include "game.h"
+
+#include <SDL.h>
+
+extern void* main_regs;              // mapped register window, or null
+extern SDL_Joystick* main_joystick;  // joystick 0, or null on a desktop without one
+extern int main_volume_step;         // +5 / -5 while a volume button is held, else 0
+extern int main_volume_bar;          // frame periods left to show the volume bar
+
+// Exit handler: releases the register window and hands over to the console's
+// menu program (returns only when that cannot be executed).
+void main_return_to_menu();
+
+// Exit handler: closes joystick 0.
+void main_close_joystick();
+
+// Applies one console button change to the flags. Returns false when it
+// quits (Start pressed).
+bool main_button(ControlFlags* flags, int button, bool down);
+
+// Drains the event queue into the flags. Returns false on a quit (Start or
+// SDL_QUIT); the rest of the queue is left.
+bool main_poll_events(ControlFlags* flags);
+
+// Applies a held volume button to audio_volume, clamped to 0..256, and marks
+// the pass with CTRL_VOLUME.
+void main_apply_volume(ControlFlags* flags);
+
+// Keeps the volume bar up for 10 frame periods after a change and draws it
+// while it is up.
+void main_draw_volume_bar(SDL_Surface* surface, ControlFlags flags, int frames);
+
+// The program: start-up, then the main loop until a quit. Returns 0.
+int main_run(int argc, char** argv);

@@ -1,0 +1,49 @@
+// The tube: level maps, the constant lookup table and the renderer.
+//
+// Tube coordinates: 256 angle units to a turn, 8 to a tile column; 8 depth
+// units to a ring.
+#pragma once
+
+#include "video.h"
+
+#include <cstdint>
+
+// One 32-bit mask per ring, ring 0 from the bottom row of the map picture.
+struct LevelMap {
+    std::uint32_t* rings;  // bit t set: tile column t of the ring is floor
+    std::int32_t count;    // number of rings
+};
+
+// The renderer's camera. Owns neither its texture nor its map (both cached).
+struct TunnelView {
+    std::int32_t x;          // table column of the window's left edge, 0..160
+    std::int32_t y;          // table row of the window's top edge, 0..120
+    std::uint32_t depth;     // depth units along the tube, wrapping mod 2^32
+    std::uint32_t rotation;  // added to every table angle; low 8 bits count
+    const Texture* texture;  // the level's texture
+    const LevelMap* map;     // the level's ring masks
+};
+
+constexpr int TUNNEL_TABLE_WIDTH = 480;
+constexpr int TUNNEL_TABLE_HEIGHT = 360;
+
+// Per cell: shade (bits 24-31), depth (12-23), angle (0-7). Generated at build
+// time; read-only.
+extern const std::uint32_t tunnel_table[TUNNEL_TABLE_WIDTH * TUNNEL_TABLE_HEIGHT];
+
+// Draws one frame of the tube into target (320x240, 16-bit, rows 640 bytes
+// apart). The caller keeps 0 <= x <= 160 and 0 <= y <= 120.
+void tunnel_render(std::int32_t x, std::int32_t y, std::uint32_t depth, std::uint32_t rotation,
+                   const std::uint32_t* rings, std::int32_t ring_count, const Texture* texture,
+                   SDL_Surface* target);
+
+// Resets the view (x 80, y 60, depth -100, rotation 0) and points it at the
+// named map and texture, loading them on first use. Failures are fatal.
+void tunnel_setup_view(TunnelView* view, const char* map_name, const char* texture_name);
+
+// The map for map_name, loaded on the first request and cached by name; owned
+// by the cache. Never null: failures are fatal (src/tunnel 106, 108, 114, 117).
+LevelMap* tunnel_load_level_map(const char* map_name);
+
+// Exit handler: prints "Free level maps:" and the names, frees every map.
+void tunnel_free_level_maps();
