@@ -1,0 +1,161 @@
+#include "main.h"
+
+#include "audio.h"
+#include "console.h"
+#include "game.h"
+#include "timer.h"
+#include "video.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <error.h>
+
+void* main_regs;
+SDL_Joystick* main_joystick;
+int main_volume_step;
+int main_volume_bar;
+
+namespace {
+
+constexpr int FRAMES_PER_SECOND = 37;
+constexpr const char* DEFAULT_LEVEL_SET = "levels/default.txt";
+constexpr const char* TITLE_BANNER = "Gyrotube - a race through the tube";
+
+constexpr int VOLUME_STEP = 5;          // per pass while a volume button is held
+constexpr int VOLUME_MAX = 256;         // 8.8 unity gain
+constexpr int VOLUME_BAR_PERIODS = 10;  // the bar stays up this long after a change
+
+// The bar: a one-pixel black border around a strip as long as the volume.
+constexpr SDL_Rect VOLUME_BORDER = {31, 219, 258, 12};
+constexpr Sint16 VOLUME_BAR_X = 32;
+constexpr Sint16 VOLUME_BAR_Y = 220;
+constexpr Uint16 VOLUME_BAR_HEIGHT = 10;
+
+constexpr ControlFlags PER_PASS_FLAGS = CTRL_ACTION | CTRL_PAUSE | 0x40 | CTRL_VOLUME;
+
+// Loading screen: the title banner over "Please wait...".
+constexpr int LOADING_BANNER_Y = 56;
+constexpr int LOADING_TEXT_Y = 130;
+constexpr int SPLASH_W = 320, SPLASH_H = 64;
+constexpr int FONT_W = 8, FONT_H = 8, FONT_FIRST = 32;
+
+void show_loading_screen(SDL_Surface* surface) {
+    Sprites* splash = video_load_sprites("data/splash.png", SPLASH_W, SPLASH_H, 0);
+    Sprites* font = video_load_sprites("data/font.png", FONT_W, FONT_H, FONT_FIRST);
+    SDL_FillRect(surface, nullptr, 0);
+    video_draw_sprite(splash, 0, VIDEO_CENTRE, LOADING_BANNER_Y, surface);
+    video_draw_text(font, "Please wait...", VIDEO_CENTRE, LOADING_TEXT_Y, surface);
+    // On a display of another depth the drawing surface is the shadow, which
+    // only video_present puts on the screen.
+    if (surface == video_screen) {
+        SDL_Flip(surface);
+    } else {
+        video_present();
+    }
+}
+
+}  // namespace
+
+void main_return_to_menu() {
+    if (main_regs) console_unmap_registers(main_regs);
+    main_regs = nullptr;
+    console_exec_menu();
+}
+
+void main_close_joystick() {
+    if (main_joystick) SDL_JoystickClose(main_joystick);
+    main_joystick = nullptr;
+}
+
+bool main_button(ControlFlags* flags, int button, bool down) {
+    auto held = [&](ControlFlags bit) { *flags = down ? (*flags | bit) : (*flags & ~bit); };
+    switch (button) {
+    case CONSOLE_UP: held(CTRL_UP); break;
+    case CONSOLE_LEFT: held(CTRL_LEFT); break;
+    case CONSOLE_DOWN: held(CTRL_DOWN); break;
+    case CONSOLE_RIGHT: held(CTRL_RIGHT); break;
+    case CONSOLE_START: return !down;
+    case CONSOLE_L:
+    case CONSOLE_R:
+        if (down) *flags |= CTRL_PAUSE;
+        break;
+    case CONSOLE_A:
+    case CONSOLE_B:
+        if (down) *flags |= CTRL_ACTION;
+        break;
+    case CONSOLE_VOLUME_UP: main_volume_step = down ? VOLUME_STEP : 0; break;
+    case CONSOLE_VOLUME_DOWN: main_volume_step = down ? -VOLUME_STEP : 0; break;
+    default: break;
+    }
+    return true;
+}
+
+bool main_poll_events(ControlFlags* flags) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) return false;
+        ConsoleButton changes[CONSOLE_MAX_BUTTONS];
+        const int n = console_translate(event, changes);
+        for (int i = 0; i < n; ++i) {
+            if (!main_button(flags, changes[i].button, changes[i].down)) return false;
+        }
+    }
+    return true;
+}
+
+void main_apply_volume(ControlFlags* flags) {
+    if (main_volume_step == 0) return;
+    int volume = audio_volume.load(std::memory_order_relaxed) + main_volume_step;
+    if (volume < 0) volume = 0;
+    if (volume > VOLUME_MAX) volume = VOLUME_MAX;
+    audio_volume.store(static_cast<std::uint16_t>(volume), std::memory_order_relaxed);
+    *flags |= CTRL_VOLUME;
+}
+
+void main_draw_volume_bar(SDL_Surface* surface, ControlFlags flags, int frames) {
+    if (flags & CTRL_VOLUME) main_volume_bar = VOLUME_BAR_PERIODS;
+    if (!(flags & CTRL_VOLUME) && main_volume_bar <= 0) return;
+    main_volume_bar -= frames;
+
+    SDL_Rect border = VOLUME_BORDER;
+    SDL_FillRect(surface, &border, 0);
+    const int volume = audio_volume.load(std::memory_order_relaxed);
+    const int red = (volume * 255) >> 8;
+    const int green = (256 - red) % 256;
+    SDL_Rect bar = {VOLUME_BAR_X, VOLUME_BAR_Y, static_cast<Uint16>(volume), VOLUME_BAR_HEIGHT};
+    SDL_FillRect(surface, &bar,
+                 SDL_MapRGB(surface->format, static_cast<Uint8>(red), static_cast<Uint8>(green), 0));
+}
+
+int main_run(int argc, char** argv) {
+    puts(TITLE_BANNER);
+    if (std::atexit(main_return_to_menu) != 0) console_exec_menu();
+    main_regs = console_map_registers();
+
+    if (SDL_Init(SDL_INIT_JOYSTICK) != 0) error_at_line(1, errno, "src/main", 218, "%s", SDL_GetError());
+    if (CONSOLE_JOYSTICK_REQUIRED || SDL_NumJoysticks() > 0) {
+        main_joystick = SDL_JoystickOpen(0);
+        if (!main_joystick) error_at_line(1, errno, "src/main", 220, "%s", SDL_GetError());
+    }
+    std::atexit(main_close_joystick);
+
+    SDL_Surface* surface = video_init(1);
+    SDL_ShowCursor(0);
+    show_loading_screen(surface);
+    audio_init();
+    game_load_level_set(argc > 1 ? argv[1] : DEFAULT_LEVEL_SET);
+    timer_init(FRAMES_PER_SECOND);
+
+    ControlFlags flags = 0;
+    for (;;) {
+        flags &= static_cast<ControlFlags>(~PER_PASS_FLAGS);
+        if (!main_poll_events(&flags)) return 0;
+        main_apply_volume(&flags);
+        const int frames = timer_tick();
+        game_update(&flags, frames);
+        game_draw(surface);
+        main_draw_volume_bar(surface, flags, frames);
+        video_present();
+    }
+}
