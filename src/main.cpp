@@ -40,7 +40,9 @@ constexpr int LOADING_TEXT_Y = 130;
 constexpr int SPLASH_W = 320, SPLASH_H = 64;
 constexpr int FONT_W = 8, FONT_H = 8, FONT_FIRST = 32;
 
-void show_loading_screen(SDL_Surface* surface) {
+}  // namespace
+
+void main_show_loading_screen(SDL_Surface* surface) {
     Sprites* splash = video_load_sprites("data/splash.png", SPLASH_W, SPLASH_H, 0);
     Sprites* font = video_load_sprites("data/font.png", FONT_W, FONT_H, FONT_FIRST);
     SDL_FillRect(surface, nullptr, 0);
@@ -54,8 +56,6 @@ void show_loading_screen(SDL_Surface* surface) {
         video_present();
     }
 }
-
-}  // namespace
 
 void main_return_to_menu() {
     if (main_regs) console_unmap_registers(main_regs);
@@ -142,7 +142,7 @@ int main_run(int argc, char** argv) {
 
     SDL_Surface* surface = video_init(1);
     SDL_ShowCursor(0);
-    show_loading_screen(surface);
+    main_show_loading_screen(surface);
     audio_init();
     game_load_level_set(argc > 1 ? argv[1] : DEFAULT_LEVEL_SET);
     timer_init(FRAMES_PER_SECOND);

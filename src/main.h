@@ -34,5 +34,9 @@ void main_apply_volume(ControlFlags* flags);
 // while it is up.
 void main_draw_volume_bar(SDL_Surface* surface, ControlFlags flags, int frames);
 
+// Clears the surface and shows the title banner over "Please wait...",
+// loading the splash and font sheets.
+void main_show_loading_screen(SDL_Surface* surface);
+
 // The program: start-up, then the main loop until a quit. Returns 0.
 int main_run(int argc, char** argv);
