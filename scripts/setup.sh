@@ -1,0 +1,45 @@
+# Shared by run.sh and test.sh: installs what is missing and configures the build.
+
+# Debian packages the game needs to build and run.
+GYROTUBE_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libsdl-image1.2-dev libpng-dev"
+# What the tests add: GoogleTest, Google Benchmark, Clang with its sanitizer
+# runtime, and a virtual X server with key presses and screenshots.
+GYROTUBE_TEST_PACKAGES="libgtest-dev libbenchmark-dev clang libclang-rt-dev xvfb xdotool imagemagick x11-utils"
+
+missing_packages() {
+    local missing=""
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+            missing="$missing $package"
+    done
+    # Either SDL 1.2 will do; the compat one (over SDL2) is our default.
+    if ! pkg-config --exists sdl 2>/dev/null; then
+        missing="$missing libsdl1.2-compat-dev"
+    fi
+    echo "$missing"
+}
+
+install_packages() {
+    local missing
+    missing=$(missing_packages "$@")
+    [ -z "$missing" ] && return 0
+    echo "Installing:$missing"
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo="sudo"
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    # shellcheck disable=SC2086
+    if ! $sudo apt-get install -y --no-install-recommends $missing; then
+        $sudo apt-get update
+        # shellcheck disable=SC2086
+        $sudo apt-get install -y --no-install-recommends $missing
+    fi
+}
+
+# configure BUILD_DIR [CMAKE OPTIONS...]
+configure() {
+    local dir=$1
+    shift
+    cmake -S "$GYROTUBE_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+}
