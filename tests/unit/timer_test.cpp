@@ -1,0 +1,116 @@
+#include "timer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A millisecond clock that moves only when the pacer sleeps or a test says so.
+std::uint32_t now;
+std::vector<std::uint32_t> sleeps;
+
+std::uint32_t fake_ticks() { return now; }
+void fake_delay(std::uint32_t ms) {
+    sleeps.push_back(ms);
+    now += ms;
+}
+
+class Pacer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        now = 5000;
+        sleeps.clear();
+        timer_set_clock(fake_ticks, fake_delay);
+        timer_reset();
+    }
+    void TearDown() override { timer_set_clock(nullptr, nullptr); }
+};
+
+TEST_F(Pacer, PeriodFollowsTheRateWithItsLimits) {
+    const struct {
+        int rate, period;
+    } cases[] = {{0, 1000}, {-5, 1000}, {1, 1000}, {37, 27}, {60, 16}, {100, 16}};
+    for (const auto& c : cases) {
+        sleeps.clear();
+        timer_init(c.rate);
+        EXPECT_EQ(timer_period, c.period) << c.rate;
+        EXPECT_EQ(sleeps, std::vector<std::uint32_t>{static_cast<std::uint32_t>(c.period)});
+        EXPECT_EQ(timer_frame, 1);
+    }
+}
+
+TEST_F(Pacer, OnTimeTicksSleepToTheDeadline) {
+    timer_init(37);  // sleeps to start + 27, the first deadline
+    EXPECT_EQ(timer_tick(), 1) << "exactly on the first deadline";
+    now += 10;  // the frame took 10 ms of work
+    sleeps.clear();
+    EXPECT_EQ(timer_tick(), 1);
+    EXPECT_EQ(sleeps, std::vector<std::uint32_t>{17}) << "27 - 10 ms to the second deadline";
+    EXPECT_EQ(timer_frame, 3);
+    // 37 frames at full speed advance the pacer clock by 999 ms.
+    timer_start();
+    const int started = timer_frame;
+    for (int i = 0; i < 37; ++i) timer_tick();
+    EXPECT_EQ(timer_frame - started, 37);
+    EXPECT_EQ(timer_elapsed(), 999);
+}
+
+TEST_F(Pacer, LateTicksReportThePeriodsThatPassed) {
+    const struct {
+        int late_ms, frames;
+    } cases[] = {{0, 1}, {1, 2}, {27, 2}, {28, 3}, {54, 3}, {55, 4}};
+    for (const auto& c : cases) {
+        timer_init(37);
+        const std::uint32_t deadline = timer_start_ticks + timer_frame * timer_period;
+        now = deadline + c.late_ms;
+        sleeps.clear();
+        EXPECT_EQ(timer_tick(), c.frames) << c.late_ms << " ms late";
+        EXPECT_TRUE(sleeps.empty()) << "a late tick never sleeps";
+        // The next deadline lies ahead of the present time again.
+        EXPECT_GE(static_cast<int>(timer_start_ticks + timer_frame * timer_period - now), 0);
+    }
+}
+
+TEST_F(Pacer, StopwatchRunsPausesAndStops) {
+    timer_init(37);
+    EXPECT_EQ(timer_elapsed(), 0) << "cleared";
+    timer_start();
+    EXPECT_EQ(timer_elapsed(), 0);
+    for (int i = 0; i < 10; ++i) timer_tick();
+    EXPECT_EQ(timer_elapsed(), 270);
+
+    timer_pause(1);
+    for (int i = 0; i < 5; ++i) timer_tick();
+    timer_pause(1);  // pausing twice keeps the first mark
+    for (int i = 0; i < 5; ++i) timer_tick();
+    EXPECT_EQ(timer_elapsed(), 270) << "stands still while paused";
+    timer_pause(0);
+    EXPECT_EQ(timer_elapsed(), 270) << "goes on from the paused value";
+    timer_tick();
+    EXPECT_EQ(timer_elapsed(), 297);
+
+    timer_stop();
+    timer_tick();
+    timer_stop();  // a second stop does not move it
+    timer_tick();
+    EXPECT_EQ(timer_elapsed(), 297);
+
+    timer_start();
+    EXPECT_EQ(timer_elapsed(), 0) << "a start runs from 0 again";
+    timer_tick();
+    EXPECT_EQ(timer_elapsed(), 27);
+    timer_reset();
+    timer_tick();
+    EXPECT_EQ(timer_elapsed(), 0);
+}
+
+TEST_F(Pacer, LateFramesCountWholePeriodsOnTheStopwatch) {
+    timer_init(37);
+    timer_start();
+    now += 100;  // a long stall: 4 periods reported at once
+    EXPECT_EQ(timer_tick(), 5);
+    EXPECT_EQ(timer_elapsed(), 5 * 27);
+}
+
+}  // namespace
