@@ -1,0 +1,167 @@
+#include "audio.h"
+#include "console.h"
+#include "main.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr ControlFlags PER_PASS = CTRL_ACTION | CTRL_PAUSE | 0x40 | CTRL_VOLUME;
+
+struct Press {
+    int button;
+    bool down;
+};
+
+// One pass of the loop's input half: clear the per-pass bits, apply the
+// button changes, apply a held volume button.
+ControlFlags pass(ControlFlags flags, std::initializer_list<Press> presses, bool* quit = nullptr) {
+    flags &= static_cast<ControlFlags>(~PER_PASS);
+    for (const Press& p : presses) {
+        if (!main_button(&flags, p.button, p.down) && quit) *quit = true;
+    }
+    main_apply_volume(&flags);
+    return flags;
+}
+
+TEST(MainLoop, HeldBitsFollowTheirButtonsPerPassBitsLastOnePass) {
+    ControlFlags flags = 0;
+    flags = pass(flags, {{CONSOLE_UP, true}, {CONSOLE_DOWN, true}, {CONSOLE_A, true}, {CONSOLE_B, true}});
+    EXPECT_EQ(flags, CTRL_UP | CTRL_DOWN | CTRL_ACTION);
+    flags = pass(flags, {});  // A still held: no repeat
+    EXPECT_EQ(flags, CTRL_UP | CTRL_DOWN);
+    flags = pass(flags, {{CONSOLE_UP, false}});
+    EXPECT_EQ(flags, CTRL_DOWN) << "releasing Up leaves Down";
+    flags = pass(flags, {{CONSOLE_L, true}, {CONSOLE_L, false}, {CONSOLE_A, false}});
+    EXPECT_EQ(flags, CTRL_DOWN | CTRL_PAUSE) << "press and release in one pass still counts";
+    flags = pass(flags, {{CONSOLE_R, true}, {CONSOLE_LEFT, true}, {CONSOLE_RIGHT, true}});
+    EXPECT_EQ(flags, CTRL_DOWN | CTRL_PAUSE | CTRL_LEFT | CTRL_RIGHT);
+    flags = pass(flags, {{CONSOLE_DOWN, false}, {CONSOLE_LEFT, false}, {CONSOLE_RIGHT, false}});
+    EXPECT_EQ(flags, 0);
+}
+
+TEST(MainLoop, OtherButtonsChangeNothing) {
+    for (int button : {1, 3, 5, 7, 9, 14, 15, 18, 19, 31}) {
+        bool quit = false;
+        ControlFlags flags = pass(CTRL_LEFT, {{button, true}}, &quit);
+        flags = pass(flags, {{button, false}}, &quit);
+        EXPECT_EQ(flags, CTRL_LEFT) << button;
+        EXPECT_FALSE(quit) << button;
+        EXPECT_EQ(main_volume_step, 0) << button;
+    }
+}
+
+TEST(MainLoop, StartQuitsOnThePress) {
+    bool quit = false;
+    pass(0, {{CONSOLE_START, false}}, &quit);
+    EXPECT_FALSE(quit) << "a release does nothing";
+    pass(0, {{CONSOLE_START, true}}, &quit);
+    EXPECT_TRUE(quit);
+}
+
+// Passes until the volume reaches target while the button stays held.
+int passes_to(int button, int target) {
+    ControlFlags flags = pass(0, {{button, true}});
+    int passes = 1;
+    while (audio_volume.load() != target && passes < 1000) {
+        flags = pass(flags, {});
+        EXPECT_TRUE(flags & CTRL_VOLUME);
+        ++passes;
+    }
+    return passes;
+}
+
+TEST(MainLoop, VolumeStepsAndClamps) {
+    ASSERT_EQ(audio_volume.load(), 128);
+    EXPECT_EQ(passes_to(CONSOLE_VOLUME_UP, 256), 26);
+    // Held at the limit, every pass still counts as a change.
+    EXPECT_TRUE(pass(0, {}) & CTRL_VOLUME);
+    EXPECT_EQ(audio_volume.load(), 256);
+
+    pass(0, {{CONSOLE_VOLUME_UP, false}});
+    bool saw_one = false;
+    ControlFlags flags = pass(0, {{CONSOLE_VOLUME_DOWN, true}});
+    int passes = 1;
+    while (audio_volume.load() != 0) {
+        saw_one |= audio_volume.load() == 1;
+        flags = pass(flags, {});
+        ++passes;
+    }
+    EXPECT_EQ(passes, 52);
+    EXPECT_TRUE(saw_one);
+
+    // Volume - pressed while Volume + is held wins; releasing either stops.
+    pass(0, {{CONSOLE_VOLUME_UP, true}});
+    EXPECT_EQ(audio_volume.load(), 5);
+    pass(0, {{CONSOLE_VOLUME_DOWN, true}});
+    EXPECT_EQ(audio_volume.load(), 0);
+    flags = pass(0, {{CONSOLE_VOLUME_UP, false}});
+    EXPECT_EQ(audio_volume.load(), 0);
+    EXPECT_FALSE(flags & CTRL_VOLUME);
+}
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+Surface drawing_surface() {
+    return Surface(SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xf800, 0x07e0, 0x001f, 0));
+}
+
+Uint16 pixel(SDL_Surface* s, int x, int y) { return static_cast<Uint16*>(s->pixels)[y * s->pitch / 2 + x]; }
+
+constexpr Uint16 BACKGROUND = 0x1234;
+
+TEST(MainLoop, VolumeBarColoursAndLength) {
+    const struct {
+        int volume;
+        Uint16 colour;  // RGB565 of red (v*255)>>8, green (256-red) mod 256
+    } cases[] = {
+        {0, 0},  // only the border
+        {1, 0},  // one pixel of (0, 0, 0)
+        {128, static_cast<Uint16>((127 >> 3) << 11 | (129 >> 2) << 5)},
+        {256, static_cast<Uint16>((255 >> 3) << 11 | (1 >> 2) << 5)},
+    };
+    for (const auto& c : cases) {
+        Surface s = drawing_surface();
+        SDL_FillRect(s.get(), nullptr, BACKGROUND);
+        audio_volume.store(static_cast<std::uint16_t>(c.volume));
+        main_volume_bar = 0;
+        main_draw_volume_bar(s.get(), CTRL_VOLUME, 1);
+        // Border: the rectangle x 31..288, y 219..230 is black outside the strip.
+        EXPECT_EQ(pixel(s.get(), 31, 219), 0) << c.volume;
+        EXPECT_EQ(pixel(s.get(), 288, 230), 0) << c.volume;
+        EXPECT_EQ(pixel(s.get(), 30, 225), BACKGROUND) << c.volume;
+        EXPECT_EQ(pixel(s.get(), 289, 225), BACKGROUND) << c.volume;
+        EXPECT_EQ(pixel(s.get(), 100, 218), BACKGROUND) << c.volume;
+        EXPECT_EQ(pixel(s.get(), 100, 231), BACKGROUND) << c.volume;
+        if (c.volume > 0) {
+            EXPECT_EQ(pixel(s.get(), 32, 220), c.colour) << c.volume;
+            EXPECT_EQ(pixel(s.get(), 31 + c.volume, 229), c.colour) << c.volume;
+        }
+        if (c.volume < 256) EXPECT_EQ(pixel(s.get(), 32 + c.volume, 225), 0) << c.volume;
+    }
+}
+
+TEST(MainLoop, VolumeBarStaysUpTenPeriodsAfterTheLastChange) {
+    const struct {
+        int frames_per_pass;
+        int passes_drawn;
+    } cases[] = {{1, 10}, {2, 5}, {3, 4}, {11, 1}};
+    for (const auto& c : cases) {
+        Surface s = drawing_surface();
+        main_volume_bar = 0;
+        int drawn = 0;
+        for (int i = 0; i < 20; ++i) {
+            SDL_FillRect(s.get(), nullptr, BACKGROUND);
+            main_draw_volume_bar(s.get(), i == 0 ? CTRL_VOLUME : 0, c.frames_per_pass);
+            drawn += pixel(s.get(), 31, 219) == 0;
+        }
+        EXPECT_EQ(drawn, c.passes_drawn) << c.frames_per_pass << " frames a pass";
+    }
+}
+
+}  // namespace
