@@ -1,0 +1,332 @@
+#include "tunnel.h"
+
+#include "cache.h"
+
+#include <SDL_endian.h>
+#include <SDL_image.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <error.h>
+
+namespace {
+
+// ---- Level maps -------------------------------------------------------------
+
+constexpr int LEVEL_MAP_WIDTH = 32;         // one pixel column per tile column
+constexpr Uint8 FLOOR_BIT = 0x80;           // any channel this bright is floor
+constexpr int LINE_NO_PICTURE = 106;
+constexpr int LINE_BAD_WIDTH = 108;
+constexpr int LINE_NO_RECORD = 114;
+constexpr int LINE_NO_RINGS = 117;
+
+Cache* level_maps;  // map name -> LevelMap, created on the first request
+
+[[noreturn]] void fail(int line, int error_number, const char* message) {
+    error_at_line(1, error_number, "src/tunnel", line, "%s", message);
+    std::abort();  // not reached: error_at_line exits with a non-zero status
+}
+
+[[noreturn]] void out_of_memory(int line) {
+    const int error_number = errno;  // the allocation's, whatever SDL does next
+    SDL_Error(SDL_ENOMEM);
+    fail(line, error_number, SDL_GetError());
+}
+
+void free_level_map(const char* name, void* value) {
+    std::printf("\t%s\n", name);
+    LevelMap* map = static_cast<LevelMap*>(value);
+    std::free(map->rings);
+    std::free(map);
+}
+
+// ---- Renderer ---------------------------------------------------------------
+
+// Table entry fields.
+constexpr int SHADE_SHIFT = 24;
+constexpr int DEPTH_SHIFT = 12;
+constexpr std::uint32_t DEPTH_MASK = 0xFFF;
+constexpr std::uint32_t ANGLE_MASK = 0xFF;
+
+// The generation rule puts every table depth in 0..955 (955 next to the blank
+// centre), so a per-frame lookup by table depth needs this many slots.
+constexpr int TABLE_DEPTHS = 956;
+
+constexpr int TABLE_CENTRE_X = TUNNEL_TABLE_WIDTH / 2;
+constexpr int TABLE_CENTRE_Y = TUNNEL_TABLE_HEIGHT / 2;
+
+// Wall depth p = view depth + table depth - DEPTH_BIAS; ring k = p >> RING_SHIFT.
+constexpr std::uint32_t DEPTH_BIAS = 32;
+constexpr int RING_SHIFT = 3;             // 8 depth units to a ring
+constexpr int COLUMN_SHIFT = 3;           // 8 angle units to a tile column
+constexpr int TILE_COLUMNS = 32;
+constexpr std::uint32_t TEXEL_ROW_ORIGIN = 0xFFFFFFFEu;  // texel row = (-2 - p) mod 256
+constexpr std::uint32_t TEXEL_ROW_MASK = TEXTURE_SIZE - 1;
+constexpr int BAND_STRIPE_COLUMN_BIT = 1;  // angle bit 4 = tile column bit 1
+
+// Rings of the map on screen at once: table depths span fewer than
+// TABLE_DEPTHS / 8 + 1 rings, plus one for a ring cut at each end.
+constexpr int VISIBLE_RINGS = TABLE_DEPTHS / 8 + 2;
+
+// Shading: shades 1..30 scale each channel by s/32; 31 and up leave the texel.
+constexpr int FULL_SHADE = 31;
+constexpr int SHADE_FRACTION_BITS = 5;
+// RGB565 with green moved 16 bits up: each channel has five or six spare bits
+// above it, so one multiply by a shade of at most 31 scales all three.
+constexpr std::uint32_t SPREAD_MASK = 0x07E0F81F;
+constexpr std::uint32_t SPREAD_COPY = 0x10001;  // t * SPREAD_COPY == t | t << 16
+
+// shade = 64 q / 10000 (q the squared distance from the centre), so the
+// shades below 31 are the cells with q <= DIM_Q and shade 0 those with
+// q <= BLACK_Q. On a table row these are one centred run of cells each.
+constexpr int DIM_Q = 4843;
+constexpr int BLACK_Q = 156;
+
+constexpr std::uint16_t BLACK = 0;
+
+// A level starts with the vanishing point mid-screen, 100 depth units before
+// ring 0 so the start band is in view.
+constexpr std::int32_t VIEW_START_X = 80;
+constexpr std::int32_t VIEW_START_Y = 60;
+constexpr std::uint32_t VIEW_START_DEPTH = 0u - 100u;
+constexpr std::uint16_t ALL_BITS = 0xFFFF;
+
+// For each row distance |dy| from the centre: the count of column distances
+// |dx| with dx^2 + dy^2 <= limit (0 when none).
+template <int LIMIT>
+constexpr std::array<std::int16_t, TABLE_CENTRE_Y + 1> disc_half_widths() {
+    std::array<std::int16_t, TABLE_CENTRE_Y + 1> half{};
+    for (int dy = 0; dy <= TABLE_CENTRE_Y; ++dy) {
+        int n = 0;
+        while (n * n + dy * dy <= LIMIT) ++n;
+        half[dy] = static_cast<std::int16_t>(n);
+    }
+    return half;
+}
+constexpr auto DIM_HALF = disc_half_widths<DIM_Q>();
+constexpr auto BLACK_HALF = disc_half_widths<BLACK_Q>();
+
+// Solid tile columns: rings outside the map.
+constexpr std::array<std::uint16_t, TILE_COLUMNS> SOLID_COLUMNS = [] {
+    std::array<std::uint16_t, TILE_COLUMNS> columns{};
+    for (auto& c : columns) c = ALL_BITS;
+    return columns;
+}();
+
+// The start and finish bands: white where angle bit 4 is set, untextured.
+constexpr std::array<std::uint16_t, TEXTURE_SIZE> BAND_ROW = [] {
+    std::array<std::uint16_t, TEXTURE_SIZE> row{};
+    for (int a = 0; a < TEXTURE_SIZE; ++a) {
+        row[a] = (a >> COLUMN_SHIFT >> BAND_STRIPE_COLUMN_BIT & 1) ? ALL_BITS : BLACK;
+    }
+    return row;
+}();
+
+// What one frame needs per table depth: the texel row to read (a texture row,
+// or the band row) and, per tile column, all bits for a tile and none for a
+// gap, so that a pixel is row[a] & columns[a >> 3] with no test.
+struct DepthLookup {
+    const std::uint16_t* row[TABLE_DEPTHS];
+    const std::uint16_t* columns[TABLE_DEPTHS];
+    std::uint16_t ring_columns[VISIBLE_RINGS][TILE_COLUMNS];
+};
+
+void prepare_depths(DepthLookup& lookup, std::uint32_t depth, const std::uint32_t* rings,
+                    std::int32_t ring_count, const Texture* texture) {
+    int used = 0;
+    std::int32_t expanded_ring = 0;
+    const std::uint16_t* expanded = nullptr;
+    for (int d = 0; d < TABLE_DEPTHS; ++d) {
+        const std::uint32_t wall = depth + static_cast<std::uint32_t>(d) - DEPTH_BIAS;
+        // Signed: ring -1 is the start band, and >> rounds towards -infinity.
+        const std::int32_t ring = static_cast<std::int32_t>(wall) >> RING_SHIFT;
+        if (ring == -1 || ring == ring_count) {
+            lookup.row[d] = BAND_ROW.data();
+            lookup.columns[d] = SOLID_COLUMNS.data();
+            continue;
+        }
+        lookup.row[d] = texture->texels + ((TEXEL_ROW_ORIGIN - wall) & TEXEL_ROW_MASK) * TEXTURE_SIZE;
+        if (ring < 0 || ring >= ring_count) {
+            lookup.columns[d] = SOLID_COLUMNS.data();
+            continue;
+        }
+        if (!expanded || ring != expanded_ring) {
+            std::uint16_t* columns = lookup.ring_columns[used++];
+            const std::uint32_t mask = rings[ring];
+            for (int t = 0; t < TILE_COLUMNS; ++t) {
+                columns[t] = static_cast<std::uint16_t>(0u - (mask >> t & 1u));
+            }
+            expanded = columns;
+            expanded_ring = ring;
+        }
+        lookup.columns[d] = expanded;
+    }
+}
+
+#define TUNNEL_INLINE inline __attribute__((always_inline))
+
+// One wall pixel at full brightness: the texel, a band stripe, or black in a
+// gap. row is set to the texel row read, which tells a band pixel.
+TUNNEL_INLINE std::uint32_t lit_pixel(std::uint32_t entry, const DepthLookup& lookup,
+                                      std::uint32_t rotation, const std::uint16_t*& row) {
+    const std::uint32_t d = entry >> DEPTH_SHIFT & DEPTH_MASK;
+    const std::uint32_t a = (entry + rotation) & ANGLE_MASK;
+    row = lookup.row[d];
+    return row[a] & lookup.columns[d][a >> COLUMN_SHIFT];
+}
+
+// A pixel whose shade is 1..30: darkened unless it lies on a band.
+TUNNEL_INLINE std::uint32_t dim_pixel(std::uint32_t entry, const DepthLookup& lookup,
+                                      std::uint32_t rotation) {
+    const std::uint16_t* row;
+    const std::uint32_t texel = lit_pixel(entry, lookup, rotation, row);
+    if (row == BAND_ROW.data()) return texel;
+    const std::uint32_t shade = entry >> SHADE_SHIFT;
+    std::uint32_t w = (texel * SPREAD_COPY) & SPREAD_MASK;
+    w = ((w * shade) >> SHADE_FRACTION_BITS) & SPREAD_MASK;
+    return (w | w >> 16) & ALL_BITS;
+}
+
+template <bool DIM>
+TUNNEL_INLINE std::uint32_t wall_pixel(std::uint32_t entry, const DepthLookup& lookup,
+                                       std::uint32_t rotation) {
+    if (DIM) return dim_pixel(entry, lookup, rotation);
+    const std::uint16_t* row;
+    return lit_pixel(entry, lookup, rotation, row);
+}
+
+// Two 16-bit pixels written as one 32-bit store.
+using PixelPair = std::uint32_t __attribute__((may_alias));
+
+TUNNEL_INLINE PixelPair pair_of(std::uint32_t left, std::uint32_t right) {
+#if SDL_BYTEORDER == SDL_LIL_ENDIAN
+    return left | right << 16;
+#else
+    return left << 16 | right;
+#endif
+}
+
+// Draws screen columns [from, to) of one row; DIM chooses the shaded form.
+// Pixels go out in pairs on 4-byte boundaries, with a single pixel at an odd
+// start or end.
+template <bool DIM>
+TUNNEL_INLINE void draw_run(const std::uint32_t* src, std::uint16_t* dst, int from, int to,
+                            const DepthLookup& lookup, std::uint32_t rotation) {
+    int c = from;
+    if (c >= to) return;
+    if (c & 1) {
+        dst[c] = static_cast<std::uint16_t>(wall_pixel<DIM>(src[c], lookup, rotation));
+        ++c;
+    }
+    for (; c + 2 <= to; c += 2) {
+        const std::uint32_t left = wall_pixel<DIM>(src[c], lookup, rotation);
+        const std::uint32_t right = wall_pixel<DIM>(src[c + 1], lookup, rotation);
+        *reinterpret_cast<PixelPair*>(dst + c) = pair_of(left, right);
+    }
+    if (c < to) dst[c] = static_cast<std::uint16_t>(wall_pixel<DIM>(src[c], lookup, rotation));
+}
+
+#undef TUNNEL_INLINE
+
+int clamp_column(int c) { return c < 0 ? 0 : (c > VIDEO_WIDTH ? VIDEO_WIDTH : c); }
+
+// The screen columns [from, to) of the cells with |dx| < half on a row whose
+// vanishing point is at screen column centre; empty (from == to) when none.
+struct Run {
+    int from;
+    int to;
+};
+Run centred_run(int centre, int half, int empty_at) {
+    if (half == 0) return {empty_at, empty_at};
+    const int from = clamp_column(centre - half + 1);
+    const int to = clamp_column(centre + half);
+    return to > from ? Run{from, to} : Run{from, from};
+}
+
+}  // namespace
+
+void tunnel_render(std::int32_t x, std::int32_t y, std::uint32_t depth, std::uint32_t rotation,
+                   const std::uint32_t* rings, std::int32_t ring_count, const Texture* texture,
+                   SDL_Surface* target) {
+    DepthLookup lookup;
+    prepare_depths(lookup, depth, rings, ring_count, texture);
+
+    if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+    auto* const pixels = static_cast<std::uint16_t*>(target->pixels);
+    // The screen column of the vanishing point; table cells are at the centre
+    // plus (dx, dy).
+    const int centre = TABLE_CENTRE_X - x;
+    for (int r = 0; r < VIDEO_HEIGHT; ++r) {
+        const std::uint32_t* src = tunnel_table + (y + r) * TUNNEL_TABLE_WIDTH + x;
+        std::uint16_t* dst = pixels + r * VIDEO_WIDTH;
+        const int dy = y + r - TABLE_CENTRE_Y;
+        const int row_distance = dy < 0 ? -dy : dy;
+        // Shades below 31 lie in one run of the row, shade 0 in a run within it.
+        const Run dim = centred_run(centre, DIM_HALF[row_distance], VIDEO_WIDTH);
+        const Run black = centred_run(centre, BLACK_HALF[row_distance], dim.from);
+
+        draw_run<false>(src, dst, 0, dim.from, lookup, rotation);
+        draw_run<true>(src, dst, dim.from, black.from, lookup, rotation);
+        for (int c = black.from; c < black.to; ++c) dst[c] = BLACK;
+        draw_run<true>(src, dst, black.to, dim.to, lookup, rotation);
+        draw_run<false>(src, dst, dim.to, VIDEO_WIDTH, lookup, rotation);
+    }
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+}
+
+void tunnel_setup_view(TunnelView* view, const char* map_name, const char* texture_name) {
+    view->x = VIEW_START_X;
+    view->y = VIEW_START_Y;
+    view->depth = VIEW_START_DEPTH;
+    view->rotation = 0;
+    view->map = tunnel_load_level_map(map_name);
+    view->texture = video_load_texture(texture_name);
+}
+
+LevelMap* tunnel_load_level_map(const char* map_name) {
+    if (!level_maps) {
+        level_maps = cache_create();
+        std::atexit(tunnel_free_level_maps);
+    } else if (auto* cached = static_cast<LevelMap*>(cache_lookup(level_maps, map_name))) {
+        return cached;
+    }
+    std::printf("Loading level map: %s\n", map_name);
+
+    // Kept in the format it was stored in: only bit 7 of each channel counts.
+    SDL_Surface* picture = IMG_Load(data_path(map_name));
+    if (!picture) fail(LINE_NO_PICTURE, errno, SDL_GetError());
+    if (picture->w != LEVEL_MAP_WIDTH) {
+        fail(LINE_BAD_WIDTH, errno, "The width of an level map image must be exactly 32 pixels.");
+    }
+
+    auto* map = static_cast<LevelMap*>(std::malloc(sizeof(LevelMap)));
+    if (!map) out_of_memory(LINE_NO_RECORD);
+    map->count = picture->h;
+    map->rings = static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) * map->count));
+    if (!map->rings && map->count > 0) out_of_memory(LINE_NO_RINGS);
+
+    const GetPixelFunc get_pixel = video_get_pixel_func(picture);
+    for (std::int32_t i = 0; i < map->count; ++i) {
+        const int y = map->count - 1 - i;  // ring 0 is the bottom row
+        std::uint32_t mask = 0;
+        for (int t = 0; t < LEVEL_MAP_WIDTH; ++t) {
+            const SDL_Color colour = get_pixel(picture, t, y);
+            if ((colour.r | colour.g | colour.b) & FLOOR_BIT) mask |= 1u << t;
+        }
+        map->rings[i] = mask;
+    }
+    SDL_FreeSurface(picture);
+
+    cache_insert(level_maps, map_name, map);
+    return map;
+}
+
+void tunnel_free_level_maps() {
+    std::puts("Free level maps:");
+    if (level_maps) {
+        cache_destroy(level_maps, free_level_map);
+        level_maps = nullptr;
+    }
+}
