@@ -2,8 +2,12 @@
 
 #include "cache.h"
 
+#include <SDL_image.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <error.h>
 
 SDL_Surface* video_screen;
@@ -21,6 +25,11 @@ constexpr int BAD_BYTES_PER_PIXEL = 255;  // exit status for a pixel size we can
 [[noreturn]] void fatal(int line) {
     error_at_line(1, errno, "src/video", line, "%s", SDL_GetError());
     std::abort();  // not reached: error_at_line exits with a non-zero status
+}
+
+[[noreturn]] void out_of_memory(int line) {
+    SDL_Error(SDL_ENOMEM);
+    fatal(line);
 }
 
 // Three bits of red or green widened to 0..255 by repeating the bit pattern.
@@ -149,4 +158,232 @@ GetPixelFunc video_get_pixel_func(SDL_Surface* surface) {
     }
     error_at_line(BAD_BYTES_PER_PIXEL, errno, "src/video", 378, "%s", "Invalid BytesPerPixel");
     std::abort();  // not reached
+}
+
+namespace {
+
+constexpr int FIXED_SHIFT = 16;  // resampling positions and steps are 16.16 fixed point
+
+// A 16.16 position or step. Sources of 32768 pixels or more on a side do not
+// fit 32 bits (sw * 65536 overflows), so positions are kept in 64 bits; below
+// that size every value is the one the 32-bit form gives.
+using Fixed = std::int64_t;
+
+Fixed fixed_step(int source, int target) { return (static_cast<Fixed>(source) << FIXED_SHIFT) / target; }
+
+SDL_Color mean2(SDL_Color a, SDL_Color b) {
+    SDL_Color c{};
+    c.r = static_cast<Uint8>((a.r + b.r) >> 1);
+    c.g = static_cast<Uint8>((a.g + b.g) >> 1);
+    c.b = static_cast<Uint8>((a.b + b.b) >> 1);
+    return c;
+}
+
+SDL_Color mean4(SDL_Color a, SDL_Color b, SDL_Color c, SDL_Color d) {
+    SDL_Color m{};
+    m.r = static_cast<Uint8>((a.r + b.r + c.r + d.r) >> 2);
+    m.g = static_cast<Uint8>((a.g + b.g + c.g + d.g) >> 2);
+    m.b = static_cast<Uint8>((a.b + b.b + c.b + d.b) >> 2);
+    return m;
+}
+
+// The drawing surface's format: every picture is converted into it.
+SDL_PixelFormat* drawing_format() {
+    return video_screen->format->BitsPerPixel == DRAWING_BPP ? video_screen->format : video_shadow->format;
+}
+
+Cache* sprite_cache;
+Cache* texture_cache;
+
+void free_sheet(const char* name, void* value) {
+    printf("\t%s\n", name);
+    Sprites* sprites = static_cast<Sprites*>(value);
+    SDL_FreeSurface(sprites->sheet);
+    std::free(sprites);
+}
+
+void free_texture(const char* name, void* value) {
+    printf("\t%s\n", name);
+    std::free(value);
+}
+
+// Blits one frame with its top-left at the plain position (x, y). A frame
+// number below the sheet's first maps outside the sheet and the blit's
+// clipping leaves nothing to draw.
+void draw_frame(const Sprites* sprites, int frame, int x, int y, SDL_Surface* dst) {
+    const div_t at = std::div(sprites->frame_w * (frame - sprites->first), sprites->sheet->w);
+    SDL_Rect source = {static_cast<Sint16>(at.rem), static_cast<Sint16>(at.quot * sprites->frame_h),
+                       static_cast<Uint16>(sprites->frame_w), static_cast<Uint16>(sprites->frame_h)};
+    SDL_Rect target = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
+    SDL_BlitSurface(sprites->sheet, &source, dst, &target);
+}
+
+}  // namespace
+
+void video_resample(SDL_Surface* src, SDL_Surface* dst) {
+    if (src->w == dst->w && src->h == dst->h) {
+        SDL_BlitSurface(src, nullptr, dst, nullptr);
+        return;
+    }
+    const bool lock_src = SDL_MUSTLOCK(src);
+    const bool lock_dst = SDL_MUSTLOCK(dst);
+    if (lock_src) SDL_LockSurface(src);
+    if (lock_dst) SDL_LockSurface(dst);
+    const GetPixelFunc get = video_get_pixel_func(src);
+    const PutPixelFunc put = video_put_pixel_func(dst);
+
+    const unsigned sw = static_cast<unsigned>(src->w), sh = static_cast<unsigned>(src->h);
+    const Fixed xstep = fixed_step(src->w, dst->w);
+    const Fixed ystep = fixed_step(src->h, dst->h);
+    const bool shrink_x = src->w > dst->w;
+    const bool shrink_y = src->h > dst->h;
+
+    // Each target pixel samples the source at the start of its footprint and,
+    // along a shrinking axis, once more half a step further on.
+    Fixed fy = 0;
+    for (int y = 0; y < dst->h; ++y, fy += ystep) {
+        const int sy = static_cast<int>(fy >> FIXED_SHIFT);
+        int sy2 = static_cast<int>((fy + (ystep >> 1)) >> FIXED_SHIFT);
+        const bool below_inside = static_cast<unsigned>(sy2) < sh;
+        if (!below_inside) sy2 = sy;
+        Fixed fx = 0;
+        for (int x = 0; x < dst->w; ++x, fx += xstep) {
+            const int sx = static_cast<int>(fx >> FIXED_SHIFT);
+            int sx2 = static_cast<int>((fx + (xstep >> 1)) >> FIXED_SHIFT);
+            const bool right_inside = static_cast<unsigned>(sx2) < sw;
+            if (!right_inside) sx2 = sx;
+
+            // A second sample falling outside the source takes the primary's
+            // place, so its colour is reused instead of read again.
+            SDL_Color colour = get(src, sx, sy);
+            if (shrink_x && shrink_y) {
+                const SDL_Color below = below_inside ? get(src, sx, sy2) : colour;
+                const SDL_Color right = right_inside ? get(src, sx2, sy) : colour;
+                const SDL_Color across = right_inside ? (below_inside ? get(src, sx2, sy2) : right) : below;
+                colour = mean4(colour, below, right, across);
+            } else if (shrink_x) {
+                colour = mean2(colour, right_inside ? get(src, sx2, sy) : colour);
+            } else if (shrink_y) {
+                colour = mean2(colour, below_inside ? get(src, sx, sy2) : colour);
+            }
+            put(dst, x, y, colour);
+        }
+    }
+
+    if (lock_src) SDL_UnlockSurface(src);
+    if (lock_dst) SDL_UnlockSurface(dst);
+}
+
+SDL_Surface* video_load_image(const char* name, int width, int height) {
+    SDL_Surface* image = IMG_Load(data_path(name));
+    if (!image) fatal(114);
+    if (width <= 0) width = image->w;
+    if (height <= 0) height = image->h;
+
+    SDL_PixelFormat* format = drawing_format();
+    SDL_Surface* result;
+    if (width == image->w && height == image->h) {
+        result = SDL_ConvertSurface(image, format, SDL_HWSURFACE);
+        if (!result) fatal(134);
+    } else {
+        result = SDL_CreateRGBSurface(SDL_HWSURFACE, width, height, format->BitsPerPixel, format->Rmask,
+                                      format->Gmask, format->Bmask, format->Amask);
+        if (!result) fatal(129);
+        video_resample(image, result);
+    }
+    SDL_FreeSurface(image);
+    return result;
+}
+
+Sprites* video_load_sprites(const char* name, int frame_w, int frame_h, int first) {
+    if (!sprite_cache) {
+        sprite_cache = cache_create();
+        std::atexit(video_free_sprites);
+    } else if (void* cached = cache_lookup(sprite_cache, name)) {
+        return static_cast<Sprites*>(cached);
+    }
+    printf("Loading sprites: %s\n", name);
+
+    SDL_Surface* sheet = video_load_image(name, 0, 0);
+    // Magenta is transparent; run-length encoding the key makes each draw a
+    // plain blit that skips the transparent runs.
+    if (SDL_SetColorKey(sheet, SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_MapRGB(sheet->format, 255, 0, 255)) != 0) {
+        fatal(242);
+    }
+    Sprites* sprites = static_cast<Sprites*>(std::malloc(sizeof(Sprites)));
+    if (!sprites) out_of_memory(246);
+    sprites->sheet = sheet;
+    sprites->frame_w = frame_w;
+    sprites->frame_h = frame_h;
+    sprites->first = first;
+    cache_insert(sprite_cache, name, sprites);
+    return sprites;
+}
+
+void video_draw_sprite(const Sprites* sprites, int frame, int x, int y, SDL_Surface* dst) {
+    if (x == VIDEO_CENTRE) {
+        x = (dst->w - sprites->frame_w) / 2;
+    } else if (x < 0) {
+        x = dst->w - sprites->frame_w + x;
+    }
+    draw_frame(sprites, frame, x, y, dst);
+}
+
+void video_draw_text(const Sprites* font, const char* text, int x, int y, SDL_Surface* dst) {
+    const int width = static_cast<int>(std::strlen(text)) * font->frame_w;
+    if (x == VIDEO_CENTRE) {
+        // Halved rounding down, so a string wider than the surface by an odd
+        // amount keeps the extra pixel on the left as well as any other.
+        const int excess = dst->w - width;
+        x = excess / 2 - (excess < 0 && excess % 2 != 0);
+    } else if (x < 0) {
+        x = dst->w - width + x;
+    }
+    for (const char* p = text; *p; ++p, x += font->frame_w) {
+        draw_frame(font, static_cast<unsigned char>(*p), x, y, dst);
+    }
+}
+
+void video_free_sprites() {
+    puts("Free sprites:");
+    if (sprite_cache) {
+        cache_destroy(sprite_cache, free_sheet);
+        sprite_cache = nullptr;
+    }
+}
+
+Texture* video_load_texture(const char* name) {
+    if (!texture_cache) {
+        texture_cache = cache_create();
+        std::atexit(video_free_textures);
+    } else if (void* cached = cache_lookup(texture_cache, name)) {
+        return static_cast<Texture*>(cached);
+    }
+    printf("Loading texture: %s\n", name);
+
+    SDL_Surface* surface = video_load_image(name, TEXTURE_SIZE, TEXTURE_SIZE);
+    Texture* texture = static_cast<Texture*>(std::malloc(sizeof(Texture)));
+    if (!texture) out_of_memory(181);
+
+    // The surface is already in the drawing format: a raw copy of each row.
+    const int w = surface->w < TEXTURE_SIZE ? surface->w : TEXTURE_SIZE;
+    const int h = surface->h < TEXTURE_SIZE ? surface->h : TEXTURE_SIZE;
+    const bool lock = SDL_MUSTLOCK(surface);
+    if (lock) SDL_LockSurface(surface);
+    for (int v = 0; v < h; ++v) {
+        std::memcpy(&texture->texels[v * TEXTURE_SIZE], row(surface, v), w * sizeof(std::uint16_t));
+    }
+    if (lock) SDL_UnlockSurface(surface);
+
+    SDL_FreeSurface(surface);
+    cache_insert(texture_cache, name, texture);
+    return texture;
+}
+
+void video_free_textures() {
+    puts("Free textures:");
+    if (texture_cache) {
+        cache_destroy(texture_cache, free_texture);
+        texture_cache = nullptr;
+    }
 }
