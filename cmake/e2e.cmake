@@ -1,0 +1,12 @@
+# End-to-end tests: the real game in its own virtual X server, played with
+# key presses and read back from screenshots (kept in <build>/screenshots).
+add_executable(screen_probe ${CMAKE_SOURCE_DIR}/tests/e2e/screen_probe.cpp)
+target_link_libraries(screen_probe PRIVATE PkgConfig::SDL)
+
+file(GLOB GYROTUBE_E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*_test.sh)
+foreach(script ${GYROTUBE_E2E_TESTS})
+  get_filename_component(name ${script} NAME_WE)
+  add_test(NAME e2e.${name} COMMAND bash ${script} ${GYROTUBE_BIN_DIR})
+  # The game keeps a 37 fps clock: one played game at a time keeps it honest.
+  set_tests_properties(e2e.${name} PROPERTIES LABELS e2e TIMEOUT 120 RESOURCE_LOCK game_window)
+endforeach()
