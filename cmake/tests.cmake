@@ -27,7 +27,7 @@ file(GLOB GYROTUBE_PROCESS_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/pro
 foreach(script ${GYROTUBE_PROCESS_TESTS})
   get_filename_component(name ${script} NAME_WE)
   add_test(NAME process.${name} COMMAND bash ${script} ${GYROTUBE_BIN_DIR})
-  set_tests_properties(process.${name} PROPERTIES LABELS process TIMEOUT 180)
+  set_tests_properties(process.${name} PROPERTIES LABELS process TIMEOUT 180 RESOURCE_LOCK game_window)
 endforeach()
 
 # Benchmarks are built with the tests but never run as timed tests.

@@ -31,16 +31,22 @@ constexpr int AUDIO_RATE = 22050;          // output frames a second
 constexpr int AUDIO_BUFFER_FRAMES = 256;   // frames per mixed buffer
 constexpr std::uint16_t AUDIO_UNITY = 256; // 8.8 gain of 1.0
 
+// Longest sample in frames: a voice's 16.16 length must fit 32 bits. Longer
+// files are cut to this when loaded, with a warning line.
+constexpr std::uint32_t AUDIO_MAX_FRAMES = 65535;
+
 extern Voice audio_voices[AUDIO_VOICES];  // under the audio lock
 extern std::uint8_t audio_active;         // some voice may play; under the audio lock
-extern SDL_AudioSpec audio_device;        // the format the device really runs
+extern SDL_AudioSpec audio_device;        // the format the mixer writes (the library
+                                          // converts it when the hardware runs another)
 
 // Master volume, 8.8, 0..256, 128 at start. Written by the main loop only,
 // read by the mixer once per output frame.
 extern std::atomic<std::uint16_t> audio_volume;
 
 // Opens the device (22050 Hz, S16LSB, mono, 256-frame buffers) and starts the
-// mixer. Failures are fatal (src/audio 107, 117).
+// mixer. The mixer always writes that format; the library converts it for a
+// device that runs another. Failures are fatal (src/audio 107, 117).
 void audio_init();
 
 // The device callback: mixes the voices into stream (len bytes, two per
@@ -48,11 +54,14 @@ void audio_init();
 void audio_mix(void* userdata, Uint8* stream, int len);
 
 // Starts sample on a voice (a free one, else the non-looping one nearest its
-// end). Returns the voice number 0..3, or -1 when all four loop.
+// end). Returns the voice number 0..3, or -1 when all four loop. The voice's
+// length is cut short of the last frames when a buffer's advance at its step
+// would carry a position past 2^32 (only near AUDIO_MAX_FRAMES).
 int audio_play(const Sample* sample, std::uint16_t volume, std::uint32_t pitch, std::uint8_t loop);
 
-// Changes a voice still playing sample: volume and pitch unless 0, loop always.
-// Out-of-range voices and voices playing something else are left alone.
+// Changes a voice still playing sample: volume and pitch unless 0, loop always
+// (a new pitch re-applies the length limit of audio_play). Out-of-range
+// voices and voices playing something else are left alone.
 void audio_modify(int voice, const Sample* sample, std::uint16_t volume, std::uint32_t pitch,
                   std::uint8_t loop);
 
@@ -67,6 +76,17 @@ void audio_shutdown();
 // failures end the program (src/audio 198, "Unsupported audio format",
 // "malloc failed.").
 Sample* audio_load_sample(const char* name);
+
+// Turns raw audio as the WAV reader gives it (file->format, file->channels,
+// file->freq; bytes of data at raw, which stays the caller's) into a new
+// Sample: copied when format and channels equal audio_device's, otherwise
+// converted frame by frame to signed 16-bit mono, channels averaged toward
+// zero; an incomplete last frame is dropped; more than AUDIO_MAX_FRAMES are
+// cut with the line "Sample cut to 65535 frames: <name>". A format other than
+// U8, S8, U16LSB/MSB, S16LSB/MSB, or zero channels, ends the program with
+// "Unsupported audio format"; memory shortage with "malloc failed.".
+Sample* audio_make_sample(const char* name, const SDL_AudioSpec* file, const Uint8* raw,
+                          Uint32 bytes);
 
 // Exit handler: stops all voices, prints "Free samples:" and the names, frees
 // every sample.
