@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <error.h>
 
 namespace {
@@ -61,7 +62,9 @@ constexpr int TABLE_CENTRE_Y = TUNNEL_TABLE_HEIGHT / 2;
 constexpr std::uint32_t DEPTH_BIAS = 32;
 constexpr int RING_SHIFT = 3;             // 8 depth units to a ring
 constexpr int COLUMN_SHIFT = 3;           // 8 angle units to a tile column
+constexpr int COLUMN_ANGLES = 8;
 constexpr int TILE_COLUMNS = 32;
+constexpr int ANGLES = 256;
 constexpr std::uint32_t TEXEL_ROW_ORIGIN = 0xFFFFFFFEu;  // texel row = (-2 - p) mod 256
 constexpr std::uint32_t TEXEL_ROW_MASK = TEXTURE_SIZE - 1;
 constexpr int BAND_STRIPE_COLUMN_BIT = 1;  // angle bit 4 = tile column bit 1
@@ -108,11 +111,17 @@ constexpr std::array<std::int16_t, TABLE_CENTRE_Y + 1> disc_half_widths() {
 constexpr auto DIM_HALF = disc_half_widths<DIM_Q>();
 constexpr auto BLACK_HALF = disc_half_widths<BLACK_Q>();
 
-// Solid tile columns: rings outside the map.
-constexpr std::array<std::uint16_t, TILE_COLUMNS> SOLID_COLUMNS = [] {
-    std::array<std::uint16_t, TILE_COLUMNS> columns{};
-    for (auto& c : columns) c = ALL_BITS;
-    return columns;
+// Per angle, what keeps a texel: -1 (all bits) on a tile, 0 in a gap. Bytes,
+// so that a ring's 256 angles take 256 bytes, widened by sign extension.
+using TileBytes = std::array<std::int8_t, ANGLES>;
+constexpr std::int8_t TILE = -1;
+constexpr std::int8_t GAP = 0;
+
+// Rings outside the map are solid.
+constexpr TileBytes SOLID_RING = [] {
+    TileBytes tiles{};
+    for (auto& t : tiles) t = TILE;
+    return tiles;
 }();
 
 // The start and finish bands: white where angle bit 4 is set, untextured.
@@ -124,46 +133,79 @@ constexpr std::array<std::uint16_t, TEXTURE_SIZE> BAND_ROW = [] {
     return row;
 }();
 
-// What one frame needs per table depth: the texel row to read (a texture row,
-// or the band row) and, per tile column, all bits for a tile and none for a
-// gap, so that a pixel is row[a] & columns[a >> 3] with no test.
-struct DepthLookup {
-    const std::uint16_t* row[TABLE_DEPTHS];
-    const std::uint16_t* columns[TABLE_DEPTHS];
-    std::uint16_t ring_columns[VISIBLE_RINGS][TILE_COLUMNS];
-};
+// Tile bytes of each pattern of four tile columns (a nibble of a ring mask),
+// as 8-byte words, so a ring is expanded four columns at a time.
+using NibbleTiles = std::array<std::uint64_t, 4>;
+constexpr std::array<NibbleTiles, 16> NIBBLE_TILES = [] {
+    std::array<NibbleTiles, 16> patterns{};
+    for (unsigned n = 0; n < 16; ++n) {
+        for (unsigned t = 0; t < 4; ++t) patterns[n][t] = (n >> t & 1u) ? ~std::uint64_t{0} : 0;
+    }
+    return patterns;
+}();
+static_assert(sizeof(std::uint64_t) == COLUMN_ANGLES, "one word covers one tile column");
 
-void prepare_depths(DepthLookup& lookup, std::uint32_t depth, const std::uint32_t* rings,
-                    std::int32_t ring_count, const Texture* texture) {
-    int used = 0;
-    std::int32_t expanded_ring = 0;
-    const std::uint16_t* expanded = nullptr;
-    for (int d = 0; d < TABLE_DEPTHS; ++d) {
-        const std::uint32_t wall = depth + static_cast<std::uint32_t>(d) - DEPTH_BIAS;
-        // Signed: ring -1 is the start band, and >> rounds towards -infinity.
-        const std::int32_t ring = static_cast<std::int32_t>(wall) >> RING_SHIFT;
-        if (ring == -1 || ring == ring_count) {
-            lookup.row[d] = BAND_ROW.data();
-            lookup.columns[d] = SOLID_COLUMNS.data();
-            continue;
-        }
-        lookup.row[d] = texture->texels + ((TEXEL_ROW_ORIGIN - wall) & TEXEL_ROW_MASK) * TEXTURE_SIZE;
-        if (ring < 0 || ring >= ring_count) {
-            lookup.columns[d] = SOLID_COLUMNS.data();
-            continue;
-        }
-        if (!expanded || ring != expanded_ring) {
-            std::uint16_t* columns = lookup.ring_columns[used++];
-            const std::uint32_t mask = rings[ring];
-            for (int t = 0; t < TILE_COLUMNS; ++t) {
-                columns[t] = static_cast<std::uint16_t>(0u - (mask >> t & 1u));
-            }
-            expanded = columns;
-            expanded_ring = ring;
-        }
-        lookup.columns[d] = expanded;
+void expand_ring(std::uint32_t mask, std::int8_t* tiles) {
+    for (int t = 0; t < TILE_COLUMNS; t += 4) {
+        std::memcpy(tiles + t * COLUMN_ANGLES, NIBBLE_TILES[mask >> t & 15u].data(), sizeof(NibbleTiles));
     }
 }
+
+// The least table depth of a cell with a shade below 31 (q <= DIM_Q): the
+// largest n with n^2 * DIM_Q <= 9600^2.
+constexpr int DIM_MIN_DEPTH = [] {
+    int n = 0;
+    while (static_cast<long long>(n + 1) * (n + 1) * DIM_Q <= 9600LL * 9600LL) ++n;
+    return n;
+}();
+
+// What one frame needs per table depth: the texel row to read (a texture row,
+// or the band row) and the ring's tile bytes, so that a pixel is
+// row[a] & tiles[a] with no test. ring_tiles holds the map rings in view.
+struct DepthLookup {
+    const std::uint16_t* row[TABLE_DEPTHS];
+    const std::int8_t* tiles[TABLE_DEPTHS];
+    TileBytes ring_tiles[VISIBLE_RINGS];
+};
+
+// Fills the lookup one ring at a time. Returns whether a band falls on a depth
+// that is dimmed somewhere, so that only then dimmed pixels look for it.
+bool prepare_depths(DepthLookup& lookup, std::uint32_t depth, const std::uint32_t* rings,
+                    std::int32_t ring_count, const Texture* texture) {
+    constexpr std::uint32_t RING_DEPTHS = 1u << RING_SHIFT;
+    bool band_dimmed = false;
+    int used = 0;
+    std::uint32_t wall = depth - DEPTH_BIAS;  // wall depth at table depth d
+    for (int d = 0; d < TABLE_DEPTHS;) {
+        // Signed: ring -1 is the start band, and >> rounds towards -infinity.
+        const std::int32_t ring = static_cast<std::int32_t>(wall) >> RING_SHIFT;
+        const int left_in_ring = static_cast<int>(RING_DEPTHS - (wall & (RING_DEPTHS - 1)));
+        const int end = d + left_in_ring < TABLE_DEPTHS ? d + left_in_ring : TABLE_DEPTHS;
+        if (ring == -1 || ring == ring_count) {
+            band_dimmed = band_dimmed || end > DIM_MIN_DEPTH;
+            for (; d < end; ++d, ++wall) {
+                lookup.row[d] = BAND_ROW.data();
+                lookup.tiles[d] = SOLID_RING.data();
+            }
+            continue;
+        }
+        const std::int8_t* tiles = SOLID_RING.data();
+        if (ring >= 0 && ring < ring_count) {
+            std::int8_t* expanded = lookup.ring_tiles[used++].data();
+            expand_ring(rings[ring], expanded);
+            tiles = expanded;
+        }
+        for (; d < end; ++d, ++wall) {
+            lookup.row[d] = texture->texels + ((TEXEL_ROW_ORIGIN - wall) & TEXEL_ROW_MASK) * TEXTURE_SIZE;
+            lookup.tiles[d] = tiles;
+        }
+    }
+    return band_dimmed;
+}
+
+// How a run of pixels is lit: shade 31 or more (texel as it is), or shade
+// 1..30 (darkened), with or without a band to keep undarkened.
+enum class Light { FULL, DIM, DIM_WITH_BAND };
 
 #define TUNNEL_INLINE inline __attribute__((always_inline))
 
@@ -174,27 +216,20 @@ TUNNEL_INLINE std::uint32_t lit_pixel(std::uint32_t entry, const DepthLookup& lo
     const std::uint32_t d = entry >> DEPTH_SHIFT & DEPTH_MASK;
     const std::uint32_t a = (entry + rotation) & ANGLE_MASK;
     row = lookup.row[d];
-    return row[a] & lookup.columns[d][a >> COLUMN_SHIFT];
+    return row[a] & static_cast<std::uint32_t>(std::int32_t{lookup.tiles[d][a]});
 }
 
-// A pixel whose shade is 1..30: darkened unless it lies on a band.
-TUNNEL_INLINE std::uint32_t dim_pixel(std::uint32_t entry, const DepthLookup& lookup,
-                                      std::uint32_t rotation) {
+template <Light LIGHT>
+TUNNEL_INLINE std::uint32_t wall_pixel(std::uint32_t entry, const DepthLookup& lookup,
+                                       std::uint32_t rotation) {
     const std::uint16_t* row;
     const std::uint32_t texel = lit_pixel(entry, lookup, rotation, row);
-    if (row == BAND_ROW.data()) return texel;
+    if (LIGHT == Light::FULL) return texel;
+    if (LIGHT == Light::DIM_WITH_BAND && row == BAND_ROW.data()) return texel;
     const std::uint32_t shade = entry >> SHADE_SHIFT;
     std::uint32_t w = (texel * SPREAD_COPY) & SPREAD_MASK;
     w = ((w * shade) >> SHADE_FRACTION_BITS) & SPREAD_MASK;
     return (w | w >> 16) & ALL_BITS;
-}
-
-template <bool DIM>
-TUNNEL_INLINE std::uint32_t wall_pixel(std::uint32_t entry, const DepthLookup& lookup,
-                                       std::uint32_t rotation) {
-    if (DIM) return dim_pixel(entry, lookup, rotation);
-    const std::uint16_t* row;
-    return lit_pixel(entry, lookup, rotation, row);
 }
 
 // Two 16-bit pixels written as one 32-bit store.
@@ -208,24 +243,36 @@ TUNNEL_INLINE PixelPair pair_of(std::uint32_t left, std::uint32_t right) {
 #endif
 }
 
-// Draws screen columns [from, to) of one row; DIM chooses the shaded form.
-// Pixels go out in pairs on 4-byte boundaries, with a single pixel at an odd
-// start or end.
-template <bool DIM>
+template <Light LIGHT>
+TUNNEL_INLINE void draw_pair(const std::uint32_t* src, std::uint16_t* dst, int c,
+                             const DepthLookup& lookup, std::uint32_t rotation) {
+    const std::uint32_t left = wall_pixel<LIGHT>(src[c], lookup, rotation);
+    const std::uint32_t right = wall_pixel<LIGHT>(src[c + 1], lookup, rotation);
+    *reinterpret_cast<PixelPair*>(dst + c) = pair_of(left, right);
+}
+
+// Draws screen columns [from, to) of one row. Pixels go out in pairs on 4-byte
+// boundaries, two pairs to a loop turn, with a single pixel at an odd start or
+// end.
+template <Light LIGHT>
 TUNNEL_INLINE void draw_run(const std::uint32_t* src, std::uint16_t* dst, int from, int to,
                             const DepthLookup& lookup, std::uint32_t rotation) {
     int c = from;
     if (c >= to) return;
     if (c & 1) {
-        dst[c] = static_cast<std::uint16_t>(wall_pixel<DIM>(src[c], lookup, rotation));
+        dst[c] = static_cast<std::uint16_t>(wall_pixel<LIGHT>(src[c], lookup, rotation));
         ++c;
     }
-    for (; c + 2 <= to; c += 2) {
-        const std::uint32_t left = wall_pixel<DIM>(src[c], lookup, rotation);
-        const std::uint32_t right = wall_pixel<DIM>(src[c + 1], lookup, rotation);
-        *reinterpret_cast<PixelPair*>(dst + c) = pair_of(left, right);
+    const int last_quad = to - 3;  // c < last_quad: four pixels left
+    for (; c < last_quad; c += 4) {
+        draw_pair<LIGHT>(src, dst, c, lookup, rotation);
+        draw_pair<LIGHT>(src, dst, c + 2, lookup, rotation);
     }
-    if (c < to) dst[c] = static_cast<std::uint16_t>(wall_pixel<DIM>(src[c], lookup, rotation));
+    if (c + 2 <= to) {
+        draw_pair<LIGHT>(src, dst, c, lookup, rotation);
+        c += 2;
+    }
+    if (c < to) dst[c] = static_cast<std::uint16_t>(wall_pixel<LIGHT>(src[c], lookup, rotation));
 }
 
 #undef TUNNEL_INLINE
@@ -245,33 +292,43 @@ Run centred_run(int centre, int half, int empty_at) {
     return to > from ? Run{from, to} : Run{from, from};
 }
 
+// Walks the table window row by row. On each row the cells with shades below
+// 31 form one centred run, and those with shade 0 a run within it, so each row
+// is five runs: full light, dimmed, black, dimmed, full light.
+template <Light DIM_LIGHT>
+void draw_frame(std::int32_t x, std::int32_t y, const DepthLookup& lookup, std::uint32_t rotation,
+                std::uint16_t* pixels) {
+    const int centre = TABLE_CENTRE_X - x;  // screen column of the vanishing point
+    for (int r = 0; r < VIDEO_HEIGHT; ++r) {
+        const std::uint32_t* src = tunnel_table + (y + r) * TUNNEL_TABLE_WIDTH + x;
+        std::uint16_t* dst = pixels + r * VIDEO_WIDTH;
+        const int dy = y + r - TABLE_CENTRE_Y;
+        const int row_distance = dy < 0 ? -dy : dy;
+        const Run dim = centred_run(centre, DIM_HALF[row_distance], VIDEO_WIDTH);
+        const Run black = centred_run(centre, BLACK_HALF[row_distance], dim.from);
+
+        draw_run<Light::FULL>(src, dst, 0, dim.from, lookup, rotation);
+        draw_run<DIM_LIGHT>(src, dst, dim.from, black.from, lookup, rotation);
+        for (int c = black.from; c < black.to; ++c) dst[c] = BLACK;
+        draw_run<DIM_LIGHT>(src, dst, black.to, dim.to, lookup, rotation);
+        draw_run<Light::FULL>(src, dst, dim.to, VIDEO_WIDTH, lookup, rotation);
+    }
+}
+
 }  // namespace
 
 void tunnel_render(std::int32_t x, std::int32_t y, std::uint32_t depth, std::uint32_t rotation,
                    const std::uint32_t* rings, std::int32_t ring_count, const Texture* texture,
                    SDL_Surface* target) {
     DepthLookup lookup;
-    prepare_depths(lookup, depth, rings, ring_count, texture);
+    const bool band_dimmed = prepare_depths(lookup, depth, rings, ring_count, texture);
 
     if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
     auto* const pixels = static_cast<std::uint16_t*>(target->pixels);
-    // The screen column of the vanishing point; table cells are at the centre
-    // plus (dx, dy).
-    const int centre = TABLE_CENTRE_X - x;
-    for (int r = 0; r < VIDEO_HEIGHT; ++r) {
-        const std::uint32_t* src = tunnel_table + (y + r) * TUNNEL_TABLE_WIDTH + x;
-        std::uint16_t* dst = pixels + r * VIDEO_WIDTH;
-        const int dy = y + r - TABLE_CENTRE_Y;
-        const int row_distance = dy < 0 ? -dy : dy;
-        // Shades below 31 lie in one run of the row, shade 0 in a run within it.
-        const Run dim = centred_run(centre, DIM_HALF[row_distance], VIDEO_WIDTH);
-        const Run black = centred_run(centre, BLACK_HALF[row_distance], dim.from);
-
-        draw_run<false>(src, dst, 0, dim.from, lookup, rotation);
-        draw_run<true>(src, dst, dim.from, black.from, lookup, rotation);
-        for (int c = black.from; c < black.to; ++c) dst[c] = BLACK;
-        draw_run<true>(src, dst, black.to, dim.to, lookup, rotation);
-        draw_run<false>(src, dst, dim.to, VIDEO_WIDTH, lookup, rotation);
+    if (band_dimmed) {
+        draw_frame<Light::DIM_WITH_BAND>(x, y, lookup, rotation, pixels);
+    } else {
+        draw_frame<Light::DIM>(x, y, lookup, rotation, pixels);
     }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
 }

@@ -143,6 +143,9 @@ const View VIEWS[] = {
     {"odd window column", 81, 37, 999, 129, Masks::Random, 500, Texels::Random},
     {"odd window column at the left", 1, 119, 12345, 255, Masks::Random, 500, Texels::Random},
     {"start band far off, in full light", 80, 60, depth_for(-1, 60), 5, Masks::Random, 50, Texels::Random},
+    // The band's last depth, 137, is the first one that has dimmed pixels.
+    {"start band at the edge of the dimming", 80, 60, depth_for(-1, 130), 3, Masks::Random, 500,
+     Texels::BlackAndWhite},
     {"start band near, dimmed", 80, 60, depth_for(-1, 400), 77, Masks::Random, 50, Texels::Random},
     {"start band beside the blank centre", 80, 60, depth_for(-1, 700), 0, Masks::Random, 50,
      Texels::Random},
