@@ -106,10 +106,9 @@ Rgb neon(int u, int v) {
     // Glowing seams, cyan and pink on alternate rings, over deep violet.
     const Rgb glow = t.row % 2 == 0 ? Rgb{40, 255, 255} : Rgb{255, 80, 200};
     Rgb c = mix(Rgb{64, 34, 120}, Rgb{96, 56, 160}, t.y / 7.0);
-    const int edge = std::min({t.x, t.y, TILE - 1 - t.x, TILE - 1 - t.y});
-    if (edge == 0) c = glow;
-    else if (edge == 1) c = mix(c, glow, 0.35);
-    if (t.x == t.y && edge > 1) c = mix(c, glow, 0.2);
+    if (t.x == TILE - 1 || t.y == TILE - 1) c = glow;
+    else if (t.x == 0 || t.y == 0 || t.x == TILE - 2 || t.y == TILE - 2) c = mix(c, glow, 0.3);
+    else if (t.x == t.y) c = mix(c, glow, 0.2);
     return c;
 }
 
@@ -118,11 +117,11 @@ Rgb magma(int u, int v) {
     const double n = fbm(u, v, 51);
     Rgb c = mix(Rgb{70, 54, 50}, Rgb{132, 104, 92}, n);
     c = shade(c, 0.85 + 0.3 * tile_rand(t, 52));
-    // Molten seams: white-hot in the middle of the crack, orange beside it.
-    const int edge = std::min({t.x, t.y, TILE - 1 - t.x, TILE - 1 - t.y});
+    // Molten seams: a white-hot crack on the tile's last row and column,
+    // glowing orange on the rock beside it.
     const double heat = 0.6 + 0.4 * noise(u, v, 8, 53);
-    if (edge == 0) c = mix(Rgb{255, 120, 10}, Rgb{255, 240, 140}, heat);
-    else if (edge == 1) c = mix(c, Rgb{230, 80, 10}, 0.4 * heat);
+    if (t.x == TILE - 1 || t.y == TILE - 1) c = mix(Rgb{255, 110, 10}, Rgb{255, 236, 130}, heat);
+    else if (t.x == 0 || t.y == 0 || t.x == TILE - 2 || t.y == TILE - 2) c = mix(c, Rgb{220, 70, 10}, 0.45 * heat);
     return c;
 }
 
