@@ -15,10 +15,10 @@
 #include <valgrind/callgrind.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -26,7 +26,7 @@
 namespace {
 
 constexpr int CALLGRIND_FRAMES = 20;
-constexpr int SUMMARY_ROUNDS = 15;        // alternations of renderer and floor
+constexpr int SUMMARY_ROUNDS = 30;        // alternations of renderer and floor
 constexpr int SUMMARY_FRAMES = 40;        // frames per timed batch
 constexpr int LEVEL_RINGS = 600;          // a level of usual length
 constexpr std::uint32_t GAP_ODDS = 6;     // one tile in this many is a gap
@@ -109,12 +109,19 @@ void BM_Floor(benchmark::State& state) {
 }
 BENCHMARK(BM_Floor);
 
+double thread_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e9 + t.tv_nsec;
+}
+
+// CPU time of this thread, so that time spent waiting for a busy machine's
+// other work is not counted.
 template <typename Draw>
 double batch_ns_per_frame(Draw draw) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = thread_ns();
     for (int i = 0; i < SUMMARY_FRAMES; ++i) draw();
-    const auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::nano>(end - start).count() / SUMMARY_FRAMES;
+    return (thread_ns() - start) / SUMMARY_FRAMES;
 }
 
 // Times on a shared machine drift: time each view and the floor alternately
