@@ -6,6 +6,8 @@
 #   bench/callgrind_audio.sh [BUILD_DIR]    (default: build)
 #
 # BUILD_DIR must hold bin/audio_bench (cmake --build BUILD_DIR --target audio_bench).
+# Valgrind 3.19 cannot read Clang's default DWARF 5: build with Clang using
+# -DCMAKE_CXX_FLAGS=-gdwarf-4.
 set -euo pipefail
 
 build=${1:-build}
@@ -20,9 +22,12 @@ trap 'rm -rf "$work"' EXIT
 
 for case in long short; do
     out=$work/$case.out
-    frames=$(valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$out" \
-        "$bench" --callgrind "$case" 2>/dev/null | awk '/ frames$/ {print $1}')
-    instructions=$(callgrind_annotate "$out" | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1}')
+    if ! frames=$(valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$out" \
+        "$bench" --callgrind "$case" 2>"$work/valgrind.log" | awk '/ frames$/ {print $1}') || [ -z "$frames" ]; then
+        cat "$work/valgrind.log" >&2
+        exit 1
+    fi
+    instructions=$(callgrind_annotate "$out" 2>/dev/null | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1}')
     awk -v c="$case" -v i="$instructions" -v f="$frames" \
         'BEGIN { printf "%-5s loops: %d instructions / %d frames = %.2f per output frame\n", c, i, f, i / f }'
 done

@@ -31,7 +31,7 @@ Bytes s16le(const std::vector<int>& values) {
     return out;
 }
 
-SDL_AudioSpec spec(int rate, Uint16 format, Uint8 channels) {
+SDL_AudioSpec file_format(int rate, Uint16 format, Uint8 channels) {
     SDL_AudioSpec s{};
     s.freq = rate;
     s.format = format;
@@ -40,7 +40,7 @@ SDL_AudioSpec spec(int rate, Uint16 format, Uint8 channels) {
 }
 
 Sample* make(Uint16 format, Uint8 channels, const Bytes& raw, int rate = AUDIO_RATE) {
-    const SDL_AudioSpec file = spec(rate, format, channels);
+    const SDL_AudioSpec file = file_format(rate, format, channels);
     return audio_make_sample("test.wav", &file, raw.data(), static_cast<Uint32>(raw.size()));
 }
 
