@@ -1,5 +1,6 @@
 # Unit tests: every tests/unit/*_test.cpp is its own GoogleTest program, and
 # every test case runs in a process of its own, so module state starts fresh.
+# Their main (tests/support) picks SDL's headless drivers.
 find_package(GTest REQUIRED)
 find_package(PNG REQUIRED)
 include(GoogleTest)
@@ -9,15 +10,13 @@ add_library(gyrotube_testsupport STATIC ${GYROTUBE_TEST_SUPPORT})
 target_include_directories(gyrotube_testsupport PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
 target_link_libraries(gyrotube_testsupport PUBLIC gyrotube_core PNG::PNG GTest::gtest)
 
-set(GYROTUBE_HEADLESS_ENV "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
-
 file(GLOB GYROTUBE_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
 foreach(source ${GYROTUBE_UNIT_TESTS})
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source})
-  target_link_libraries(${name} PRIVATE gyrotube_testsupport gyrotube_core GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE gyrotube_testsupport gyrotube_core)
   gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "${GYROTUBE_HEADLESS_ENV}" LABELS unit TIMEOUT 120
+    PROPERTIES LABELS unit TIMEOUT 120
     DISCOVERY_TIMEOUT 60)
 endforeach()
 
