@@ -20,8 +20,13 @@ trap 'rm -rf "$work"' EXIT
 
 for view in setup race floor; do
     out=$work/$view.out
-    pixels=$(valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$out" \
-        "$bench" --callgrind "$view" 2>/dev/null | awk '/ pixels$/ {print $1}')
+    if ! valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$out" \
+        "$bench" --callgrind "$view" >"$work/stdout" 2>"$work/stderr"; then
+        echo "callgrind failed on the $view view:" >&2
+        tail -5 "$work/stderr" >&2
+        exit 1
+    fi
+    pixels=$(awk '/ pixels$/ {print $1}' "$work/stdout")
     instructions=$(callgrind_annotate "$out" | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1}')
     awk -v v="$view" -v i="$instructions" -v p="$pixels" \
         'BEGIN { printf "%-5s: %d instructions / %d pixels = %.2f per pixel\n", v, i, p, i / p }'

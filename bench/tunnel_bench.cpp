@@ -74,13 +74,20 @@ Scene& scene() {
 }
 
 // Kept scalar so that it measures the same work on every compiler.
-__attribute__((noinline, optimize("no-tree-vectorize"))) void floor_frame(std::int32_t x,
-                                                                          std::int32_t y,
-                                                                          SDL_Surface* target) {
+#if defined(__clang__)
+#define FLOOR_FUNCTION __attribute__((noinline))
+#define FLOOR_LOOP _Pragma("clang loop vectorize(disable) interleave(disable)")
+#else
+#define FLOOR_FUNCTION __attribute__((noinline, optimize("no-tree-vectorize")))
+#define FLOOR_LOOP
+#endif
+
+FLOOR_FUNCTION void floor_frame(std::int32_t x, std::int32_t y, SDL_Surface* target) {
     auto* pixels = static_cast<std::uint16_t*>(target->pixels);
     for (int r = 0; r < VIDEO_HEIGHT; ++r) {
         const std::uint32_t* src = tunnel_table + (y + r) * TUNNEL_TABLE_WIDTH + x;
         std::uint16_t* dst = pixels + r * VIDEO_WIDTH;
+        FLOOR_LOOP
         for (int c = 0; c < VIDEO_WIDTH; ++c) dst[c] = static_cast<std::uint16_t>(src[c]);
     }
 }

@@ -81,11 +81,13 @@ constexpr int SHADE_FRACTION_BITS = 5;
 constexpr std::uint32_t SPREAD_MASK = 0x07E0F81F;
 constexpr std::uint32_t SPREAD_COPY = 0x10001;  // t * SPREAD_COPY == t | t << 16
 
-// shade = 64 q / 10000 (q the squared distance from the centre), so the
-// shades below 31 are the cells with q <= DIM_Q and shade 0 those with
-// q <= BLACK_Q. On a table row these are one centred run of cells each.
-constexpr int DIM_Q = 4843;
-constexpr int BLACK_Q = 156;
+// The table's shade is SHADE_SCALE * q / SHADE_DIVISOR (q the squared distance
+// from the centre), so the shades below 31 are the cells with q <= DIM_Q and
+// shade 0 those with q <= BLACK_Q. On a table row each is one centred run.
+constexpr int SHADE_SCALE = 64;
+constexpr int SHADE_DIVISOR = 10000;
+constexpr int DIM_Q = (FULL_SHADE * SHADE_DIVISOR - 1) / SHADE_SCALE;  // 4843
+constexpr int BLACK_Q = (SHADE_DIVISOR - 1) / SHADE_SCALE;             // 156
 
 constexpr std::uint16_t BLACK = 0;
 
@@ -114,8 +116,7 @@ constexpr auto BLACK_HALF = disc_half_widths<BLACK_Q>();
 // Per angle, what keeps a texel: -1 (all bits) on a tile, 0 in a gap. Bytes,
 // so that a ring's 256 angles take 256 bytes, widened by sign extension.
 using TileBytes = std::array<std::int8_t, ANGLES>;
-constexpr std::int8_t TILE = -1;
-constexpr std::int8_t GAP = 0;
+constexpr std::int8_t TILE = -1;  // a gap is 0
 
 // Rings outside the map are solid.
 constexpr TileBytes SOLID_RING = [] {
@@ -152,12 +153,14 @@ void expand_ring(std::uint32_t mask, std::int8_t* tiles) {
 }
 
 // The least table depth of a cell with a shade below 31 (q <= DIM_Q): the
-// largest n with n^2 * DIM_Q <= 9600^2.
+// table's depth is the largest n with n^2 * q <= DEPTH_SCALE^2.
+constexpr long long DEPTH_SCALE = 9600;
 constexpr int DIM_MIN_DEPTH = [] {
     int n = 0;
-    while (static_cast<long long>(n + 1) * (n + 1) * DIM_Q <= 9600LL * 9600LL) ++n;
+    while ((n + 1LL) * (n + 1) * DIM_Q <= DEPTH_SCALE * DEPTH_SCALE) ++n;
     return n;
 }();
+static_assert(DIM_MIN_DEPTH == 137, "dimmed cells lie at table depths 137 and more");
 
 // What one frame needs per table depth: the texel row to read (a texture row,
 // or the band row) and the ring's tile bytes, so that a pixel is
