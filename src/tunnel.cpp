@@ -77,7 +77,8 @@ constexpr int VISIBLE_RINGS = TABLE_DEPTHS / 8 + 2;
 constexpr int FULL_SHADE = 31;
 constexpr int SHADE_FRACTION_BITS = 5;
 // RGB565 with green moved 16 bits up: each channel has five or six spare bits
-// above it, so one multiply by a shade of at most 31 scales all three.
+// above it, so one multiply by a shade of 1..30 scales all three at once, bit
+// for bit as three separate products would.
 constexpr std::uint32_t SPREAD_MASK = 0x07E0F81F;
 constexpr std::uint32_t SPREAD_COPY = 0x10001;  // t * SPREAD_COPY == t | t << 16
 
@@ -90,13 +91,13 @@ constexpr int DIM_Q = (FULL_SHADE * SHADE_DIVISOR - 1) / SHADE_SCALE;  // 4843
 constexpr int BLACK_Q = (SHADE_DIVISOR - 1) / SHADE_SCALE;             // 156
 
 constexpr std::uint16_t BLACK = 0;
+constexpr std::uint16_t ALL_BITS = 0xFFFF;
 
 // A level starts with the vanishing point mid-screen, 100 depth units before
 // ring 0 so the start band is in view.
 constexpr std::int32_t VIEW_START_X = 80;
 constexpr std::int32_t VIEW_START_Y = 60;
 constexpr std::uint32_t VIEW_START_DEPTH = 0u - 100u;
-constexpr std::uint16_t ALL_BITS = 0xFFFF;
 
 // For each row distance |dy| from the centre: the count of column distances
 // |dx| with dx^2 + dy^2 <= limit (0 when none).
@@ -126,9 +127,9 @@ constexpr TileBytes SOLID_RING = [] {
 }();
 
 // The start and finish bands: white where angle bit 4 is set, untextured.
-constexpr std::array<std::uint16_t, TEXTURE_SIZE> BAND_ROW = [] {
-    std::array<std::uint16_t, TEXTURE_SIZE> row{};
-    for (int a = 0; a < TEXTURE_SIZE; ++a) {
+constexpr std::array<std::uint16_t, ANGLES> BAND_ROW = [] {
+    std::array<std::uint16_t, ANGLES> row{};
+    for (int a = 0; a < ANGLES; ++a) {
         row[a] = (a >> COLUMN_SHIFT >> BAND_STRIPE_COLUMN_BIT & 1) ? ALL_BITS : BLACK;
     }
     return row;
