@@ -19,8 +19,15 @@
 
 namespace {
 
-SDL_Surface* mode_32(int w, int h, int, Uint32 flags) { return SDL_SetVideoMode(w, h, 32, flags); }
-SDL_Surface* mode_8(int w, int h, int, Uint32 flags) { return SDL_SetVideoMode(w, h, 8, flags); }
+// Sets a display of the given depth once; later calls hand back that display,
+// as the library does for the same mode. (Setting a mode again makes the
+// library drop its record of the old one unfreed, which the leak checker
+// would report against the test.)
+template <int BPP>
+SDL_Surface* mode_once(int w, int h, int, Uint32 flags) {
+    static SDL_Surface* const screen = SDL_SetVideoMode(w, h, BPP, flags);
+    return screen;
+}
 
 constexpr char WARNING[] = "Warning: Not using native pixel format\n";
 
@@ -82,37 +89,40 @@ TEST(VideoDisplay, A16BitDisplayIsTheDrawingSurface) {
     EXPECT_EQ(screen_colour(video_screen, 10, 20).r, 255);
 }
 
-TEST(VideoDisplay, OtherDepthsDrawIntoOneShadowThatPresentingCopies) {
-    struct Case {
-        const char* name;
-        SDL_Surface* (*mode)(int, int, int, Uint32);
-        int bytes;
-    };
-    for (const Case& c : {Case{"32-bit", mode_32, 4}, Case{"8-bit", mode_8, 1}}) {
-        SCOPED_TRACE(c.name);
-        video_set_mode = c.mode;
-        fixture::CaptureStdout out;
-        SDL_Surface* s = video_init(0);
-        ASSERT_EQ(video_screen->format->BytesPerPixel, c.bytes);
-        ASSERT_EQ(s, video_shadow);
-        expect_drawing_surface(s);
-        EXPECT_EQ(video_init(0), s);  // made once, then reused
-        EXPECT_EQ(out.text(), std::string(WARNING) + WARNING);
+struct DepthCase {
+    const char* name;
+    SDL_Surface* (*mode)(int, int, int, Uint32);
+    int bytes;
+};
 
-        // (182, 182, 170) is exact on both: in RGB565 after widening, and as
-        // entry 0b10110110 of the 3-3-2 palette.
-        SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 182, 182, 170));
-        video_present();
-        const SDL_Color shown = screen_colour(video_screen, 319, 239);
-        EXPECT_NEAR(shown.r, 182, 2);
-        EXPECT_NEAR(shown.g, 182, 2);
-        EXPECT_NEAR(shown.b, 170, 4);
-        video_shutdown();
-    }
+class VideoOtherDepth : public testing::TestWithParam<DepthCase> {};
+
+TEST_P(VideoOtherDepth, DrawsIntoOneShadowThatPresentingCopies) {
+    video_set_mode = GetParam().mode;
+    fixture::CaptureStdout out;
+    SDL_Surface* s = video_init(0);
+    ASSERT_EQ(video_screen->format->BytesPerPixel, GetParam().bytes);
+    ASSERT_EQ(s, video_shadow);
+    expect_drawing_surface(s);
+    EXPECT_EQ(video_init(0), s);  // made once, then reused
+    EXPECT_EQ(out.text(), std::string(WARNING) + WARNING);
+
+    // (182, 182, 170) is exact on both: in RGB565 after widening, and as
+    // entry 0b10110110 of the 3-3-2 palette.
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 182, 182, 170));
+    video_present();
+    const SDL_Color shown = screen_colour(video_screen, 319, 239);
+    EXPECT_NEAR(shown.r, 182, 2);
+    EXPECT_NEAR(shown.g, 182, 2);
+    EXPECT_NEAR(shown.b, 170, 4);
 }
 
+INSTANTIATE_TEST_SUITE_P(Display, VideoOtherDepth,
+                         testing::Values(DepthCase{"bits32", mode_once<32>, 4}, DepthCase{"bits8", mode_once<8>, 1}),
+                         [](const testing::TestParamInfo<DepthCase>& info) { return info.param.name; });
+
 TEST(VideoDisplay, An8BitDisplayGetsThe332Palette) {
-    video_set_mode = mode_8;
+    video_set_mode = mode_once<8>;
     video_init(0);
     ASSERT_TRUE(video_screen->format->palette);
     ASSERT_EQ(video_screen->format->palette->ncolors, 256);
@@ -137,6 +147,7 @@ SDL_Surface* saved_screen;
 
 TEST(VideoDisplay, ASecondInitRegistersNoSecondExitHandler) {
     EXPECT_EQ(status_of_child([] {
+                  video_set_mode = mode_once<16>;
                   video_init(0);
                   // Runs before the first init's handler; a handler registered
                   // by the second init would run before it and clear the screen.
@@ -149,7 +160,7 @@ TEST(VideoDisplay, ASecondInitRegistersNoSecondExitHandler) {
 }
 
 TEST(VideoDisplay, AtExitTheShadowIsFreedAndTheDisplayIsBlack) {
-    for (auto mode : {SDL_SetVideoMode, mode_32}) {
+    for (auto mode : {mode_once<16>, mode_once<32>}) {
         EXPECT_EQ(status_of_child([mode] {
                       // Registered first, so it runs last: after the display's handler.
                       std::atexit([] {

@@ -64,9 +64,10 @@ void expect_texels(const Texture* t, const Picture& src, const Texel& want) {
     EXPECT_EQ(wrong, 0);
 }
 
+// Each test opens the display itself, once: video_set_mode must be chosen
+// before.
 class VideoTexture : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(video_init(0)); }
     std::string write_noise(const std::string& name, int w, int h) {
         const std::string path = dir.file(name);
         fixture::write_png_rgb(path, w, h, noise_picture(w, h).pixels);
@@ -94,6 +95,7 @@ TEST_F(VideoTexture, AnyPictureFillsTheWholeBlock) {
              return mean2(p.at(u * 320 / 256, v * 200 / 256), p.at((2 * u + 1) * 320 / 512, v * 200 / 256));
          }},
     };
+    ASSERT_TRUE(video_init(0));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = write_noise(std::string(c.name) + ".png", c.w, c.h);
@@ -112,6 +114,7 @@ TEST_F(VideoTexture, TexelsAreInTheDrawingFormatOnADisplayOfAnotherDepth) {
 }
 
 TEST_F(VideoTexture, ATextureIsLoadedOncePerName) {
+    ASSERT_TRUE(video_init(0));
     const std::string a = write_noise("a.png", 16, 16), b = write_noise("b.png", 16, 16);
     fixture::CaptureStdout out;
     Texture* first = video_load_texture(a.c_str());
@@ -151,6 +154,7 @@ std::string output_of_child(const std::function<void()>& body) {
 TEST_F(VideoTexture, FreeingListsEveryTexture) {
     std::vector<std::string> names;
     for (const char* n : {"a.png", "b.png", "c.png", "d.png", "e.png"}) names.push_back(write_noise(n, 4, 4));
+    ASSERT_TRUE(video_init(0));
     for (const std::string& n : names) video_load_texture(n.c_str());
     fixture::CaptureStdout out;
     video_free_textures();
@@ -158,6 +162,7 @@ TEST_F(VideoTexture, FreeingListsEveryTexture) {
 }
 
 TEST_F(VideoTexture, TheListingRunsAtExitOnlyOnceATextureWasLoaded) {
+    ASSERT_TRUE(video_init(0));
     const std::string a = write_noise("a.png", 4, 4), b = write_noise("b.png", 4, 4);
     EXPECT_EQ(output_of_child([&] {
                   std::atexit([] { std::puts("earlier handler"); });
