@@ -1,0 +1,602 @@
+#include "game.h"
+
+#include "cache.h"
+#include "timer.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <error.h>
+
+Level* game_levels;
+int game_level_count;
+FILE* game_best_file;
+Sprites* game_splash;
+Sprites* game_throttler;
+Sprites* game_font;
+Sprites* game_numbers;
+Sample* game_engine_sound;
+Sample* game_bell_sound;
+Sample* game_crash_sound;
+Sample* game_sparks_sound;
+Sample* game_jump_sound;
+
+GameState game_state;
+int game_level;
+int game_retries;
+int game_countdown;
+int game_splash_frame = -1;
+int game_speed;
+int game_steer;
+int game_height;
+int game_vspeed;
+int game_engine_voice = -1;
+TunnelView game_view;
+Spark game_sparks[GAME_SPARKS];
+std::int32_t game_spark_next;
+
+char game_name[4];
+int game_name_pos;
+int game_cursor;
+
+namespace {
+
+// ---- Level set and best times -------------------------------------------
+
+constexpr const char* SOURCE = "src/game";
+constexpr int LINE_FOPEN = 146;
+constexpr int LINE_NO_LEVELS = 150;
+constexpr int LINE_LEVELS_ALLOC = 153;
+constexpr int LINE_BEST_PATH_ALLOC = 216;
+constexpr int FIELDS = 4;
+// Where the loader stops when a field's end is missing, and when its copy fails.
+constexpr int FIELD_INVALID_LINE[FIELDS] = {169, 177, 185, 193};
+constexpr int FIELD_COPY_LINE[FIELDS] = {172, 180, 188, 196};
+constexpr char FIELD_END[FIELDS] = {'|', '|', '|', '\n'};
+constexpr char* Level::*FIELD_MEMBER[FIELDS] = {&Level::name, &Level::author, &Level::map_path,
+                                                &Level::texture_path};
+
+constexpr int DEFAULT_BEST_TIME = 599999;  // 99:59.99 in centiseconds
+constexpr char DEFAULT_INITIALS[4] = "zil";
+constexpr const char* BEST_TIMES_EXTENSION = ".hi";
+constexpr int RECORD_TIME_BYTES = 4;       // big-endian centiseconds
+constexpr int RECORD_INITIALS_BYTES = 4;   // three characters and a zero byte
+
+[[noreturn]] void invalid_level_set(int line) {
+    error_at_line(1, errno, SOURCE, line, "%s", "Invalid level set");
+    std::abort();  // not reached: error_at_line exits with a non-zero status
+}
+
+[[noreturn]] void out_of_memory(int line) {
+    SDL_Error(SDL_ENOMEM);
+    error_at_line(1, errno, SOURCE, line, "%s", SDL_GetError());
+    std::abort();  // not reached
+}
+
+void load_fixed_resources() {
+    game_splash = video_load_sprites("data/splash.png", 320, 64, 0);
+    game_throttler = video_load_sprites("data/throttler.png", 160, 50, 0);
+    game_font = video_load_sprites("data/font.png", 8, 8, ' ');
+    game_numbers = video_load_sprites("data/numbers.png", 18, 20, '0');
+    game_engine_sound = audio_load_sample("data/engine.wav");
+    game_bell_sound = audio_load_sample("data/bell.wav");
+    game_crash_sound = audio_load_sample("data/crash.wav");
+    game_sparks_sound = audio_load_sample("data/sparks.wav");
+    game_jump_sound = audio_load_sample("data/jump.wav");
+}
+
+int count_levels(FILE* file) {
+    char line[GAME_LINE_BUFFER];
+    int count = 0;
+    while (std::fgets(line, sizeof line, file)) {
+        if (game_is_level_line(line)) ++count;
+    }
+    return count;
+}
+
+void parse_levels(FILE* file) {
+    char line[GAME_LINE_BUFFER];
+    for (int filled = 0; filled < game_level_count && std::fgets(line, sizeof line, file);) {
+        if (!game_is_level_line(line)) continue;
+        char* fields[FIELDS];
+        const int invalid = game_cut_level_line(line, fields);
+        Level& level = game_levels[filled++];
+        // Each field is copied before the next one is looked for, so a failed
+        // copy is reported ahead of a later missing separator.
+        for (int i = 0; i < FIELDS; ++i) {
+            if (invalid == FIELD_INVALID_LINE[i]) invalid_level_set(invalid);
+            char* copy = cache_strdup(fields[i]);
+            if (!copy) out_of_memory(FIELD_COPY_LINE[i]);
+            level.*FIELD_MEMBER[i] = copy;
+        }
+        level.best_time = DEFAULT_BEST_TIME;
+        std::memcpy(level.best_initials, DEFAULT_INITIALS, sizeof level.best_initials);
+    }
+}
+
+bool record_accepted(std::uint32_t time, const char initials[RECORD_INITIALS_BYTES]) {
+    return time != 0 && initials[0] != 0 && initials[1] != 0 && initials[2] != 0 && initials[3] == 0;
+}
+
+void read_best_times() {
+    for (int number = 1; number <= game_level_count; ++number) {
+        std::printf("level: %d\n", number);
+        unsigned char time[RECORD_TIME_BYTES];
+        char initials[RECORD_INITIALS_BYTES];
+        if (std::fread(time, 1, sizeof time, game_best_file) != sizeof time) break;
+        if (std::fread(initials, 1, sizeof initials, game_best_file) != sizeof initials) break;
+        const std::uint32_t t = std::uint32_t{time[0]} << 24 | std::uint32_t{time[1]} << 16 |
+                                std::uint32_t{time[2]} << 8 | time[3];
+        if (!record_accepted(t, initials)) continue;
+        Level& level = game_levels[number - 1];
+        level.best_time = static_cast<int>(t);
+        std::memcpy(level.best_initials, initials, 3);
+    }
+    std::rewind(game_best_file);
+}
+
+void open_best_times(const char* level_set_path) {
+    char* path = game_best_times_path(level_set_path);
+    if (!path) out_of_memory(LINE_BEST_PATH_ALLOC);
+    std::printf("Using high score file: %s\n", path);
+    game_best_file = std::fopen(path, "rb+");
+    if (!game_best_file) game_best_file = std::fopen(path, "wb+");
+    std::free(path);
+    if (game_best_file) {
+        read_best_times();
+    } else {
+        std::puts("Best times will not be saved!");
+    }
+}
+
+// ---- States and craft ---------------------------------------------------
+
+constexpr int RETRIES = 5;
+constexpr int MAX_SPEED = 80;
+constexpr int MAX_STEER = 60;
+constexpr int BRAKE_RATE = 2;        // speed lost per frame period with Down held
+constexpr int GRAVITY = 2;           // vertical speed lost per frame period
+constexpr int JUMP_SPEED = 32;       // vertical speed at take-off
+constexpr int CEILING = 59;          // above this height the climb stops
+constexpr int CRASHED_WAIT = 10;     // frame periods before a key is taken
+constexpr int FINISHED_WAIT = 10;
+constexpr int GAME_OVER_WAIT = 60;   // frame periods before the title returns
+
+constexpr int SPLASH_NONE = -1;
+constexpr int SPLASH_TITLE = 0;
+constexpr int SPLASH_GAME_OVER = 1;
+constexpr int SPLASH_FINISHED = 2;
+constexpr int SPLASH_CRASHED = 3;
+constexpr int SPLASH_PAUSED = 4;
+
+constexpr int DEPTH_PER_RING = 8;
+constexpr int DEPTH_SHIFT = 3;               // depth >> 3 is the ring
+constexpr std::uint32_t RIGHT_EDGE_ANGLE = 128;  // straight down on the screen
+constexpr std::uint32_t LEFT_EDGE_ANGLE = 120;   // one tile column further round
+constexpr int ANGLE_TO_TILE_SHIFT = 3;       // 8 angle units to a tile column
+
+constexpr int VIEW_CENTRE_X = 80;            // window column with the steering centred
+constexpr int VIEW_FLOOR_Y = 84;             // window row at rest on the wall
+
+constexpr std::uint16_t FULL_VOLUME = 256;
+constexpr std::uint16_t HALF_VOLUME = 128;
+constexpr std::uint16_t ALMOST_SILENT = 1;   // 0 would leave the volume unchanged
+constexpr std::uint32_t NATURAL_PITCH = 0x10000;
+constexpr std::uint32_t ENGINE_IDLE_PITCH = 0xC000;  // 0.75 at rest, up to 1.75 at full speed
+constexpr std::uint32_t UNCHANGED_PITCH = 0;
+constexpr std::uint8_t LOOP = 1;
+constexpr std::uint8_t ONCE = 0;
+
+void set_up_level_view(int level) {
+    tunnel_setup_view(&game_view, game_levels[level].map_path, game_levels[level].texture_path);
+}
+
+void stop_engine() {
+    if (game_engine_voice < 0) return;
+    audio_stop(game_engine_voice);
+    game_engine_voice = -1;
+}
+
+void start_level(bool fresh_retries) {
+    if (fresh_retries) game_retries = RETRIES;
+    game_splash_frame = SPLASH_NONE;
+    game_steer = 0;
+    game_height = 0;
+    game_vspeed = 0;
+    game_speed = 0;
+    game_state = STATE_RUNUP;
+    set_up_level_view(game_level);
+    timer_reset();
+    // The engine runs on through crashes and from level to level.
+    if (game_engine_voice < 0) {
+        game_engine_voice = audio_play(game_engine_sound, FULL_VOLUME, ENGINE_IDLE_PITCH, LOOP);
+    }
+}
+
+void return_to_title() {
+    game_level = 0;
+    game_splash_frame = SPLASH_TITLE;
+    game_height = 0;
+    game_speed = 0;
+    game_steer = 0;
+    game_state = STATE_TITLE;
+    set_up_level_view(0);
+}
+
+void end_game() {
+    game_splash_frame = SPLASH_GAME_OVER;
+    game_countdown = GAME_OVER_WAIT;
+    game_state = STATE_GAME_OVER;
+    stop_engine();
+}
+
+int toward_zero(int value, int step) {
+    if (value > 0) return value > step ? value - step : 0;
+    if (value < 0) return value < -step ? value + step : 0;
+    return 0;
+}
+
+void steer(ControlFlags flags, int frames) {
+    if (flags & CTRL_RIGHT) {
+        game_steer -= frames;
+        if (game_steer < -MAX_STEER) game_steer = -MAX_STEER;
+    } else if (game_steer < 0) {
+        game_steer += frames;
+        if (game_steer > 0) game_steer = 0;
+    }
+    if (flags & CTRL_LEFT) {
+        game_steer += frames;
+        if (game_steer > MAX_STEER) game_steer = MAX_STEER;
+    } else if (game_steer > 0) {
+        game_steer -= frames;
+        if (game_steer < 0) game_steer = 0;
+    }
+}
+
+// The height moves by the vertical speed once per update, unscaled; only
+// gravity scales with the frame count.
+void air_step(int frames) {
+    game_vspeed -= GRAVITY * frames;
+    game_height += game_vspeed;
+    if (game_height < 0) {
+        game_height = 0;
+        game_vspeed = 0;
+    } else if (game_height > CEILING) {
+        game_vspeed = 0;
+    }
+}
+
+void coast(int frames) {
+    game_steer = toward_zero(game_steer, frames);
+    if (game_speed > 0) game_speed = game_speed > frames ? game_speed - frames : 0;
+    if (game_height != 0) air_step(frames);
+}
+
+void move_vertically_and_throttle(ControlFlags flags, int frames) {
+    if (game_height != 0 || game_vspeed != 0) {
+        air_step(frames);
+        return;
+    }
+    if (flags & CTRL_UP) {
+        game_speed += frames;
+        if (game_speed > MAX_SPEED) game_speed = MAX_SPEED;
+    }
+    if (flags & CTRL_DOWN) {
+        game_speed -= BRAKE_RATE * frames;
+        if (game_speed < 0) game_speed = 0;
+    }
+    // The craft leaves the wall in the next update: the hole test below still
+    // sees it on the wall.
+    if (flags & CTRL_ACTION) {
+        game_vspeed = JUMP_SPEED;
+        audio_play(game_jump_sound, HALF_VOLUME, NATURAL_PITCH, ONCE);
+    }
+}
+
+std::uint32_t ring_depth_end() {
+    return static_cast<std::uint32_t>(game_view.map->count) * DEPTH_PER_RING;
+}
+
+void start_line_test() {
+    // Unsigned: the run-up's wrapped depth counts as far beyond the end until
+    // it passes ring 0.
+    if (game_view.depth >= ring_depth_end()) return;
+    audio_play(game_bell_sound, HALF_VOLUME, NATURAL_PITCH, ONCE);
+    timer_start();
+    game_state = STATE_RACE;
+    game_splash_frame = SPLASH_NONE;
+}
+
+void start_name_entry() {
+    game_cursor = 0;
+    game_name_pos = 0;
+    std::memcpy(game_name, "___", sizeof game_name);
+}
+
+void finish() {
+    audio_play(game_bell_sound, FULL_VOLUME, NATURAL_PITCH, ONCE);
+    timer_stop();
+    const int t = timer_elapsed() / 10;
+    Level& level = game_levels[game_level];
+    game_splash_frame = SPLASH_FINISHED;
+    if (static_cast<unsigned>(t) < static_cast<unsigned>(level.best_time)) {
+        level.best_time = t;
+        start_name_entry();
+        game_state = STATE_NAME_ENTRY;
+    } else {
+        game_state = STATE_FINISHED;
+        game_countdown = FINISHED_WAIT;
+        timer_stop();
+    }
+}
+
+void crash() {
+    timer_reset();
+    audio_play(game_crash_sound, HALF_VOLUME, NATURAL_PITCH, ONCE);
+    for (int direction = -2; direction <= 2; ++direction) game_spawn_sparks(direction);
+    if (--game_retries > 0) {
+        game_state = STATE_CRASHED;
+        game_splash_frame = SPLASH_CRASHED;
+        game_countdown = CRASHED_WAIT;
+    } else {
+        end_game();
+    }
+}
+
+void finish_and_hole_test() {
+    const std::uint32_t ring = game_view.depth >> DEPTH_SHIFT;
+    if (ring >= static_cast<std::uint32_t>(game_view.map->count)) {
+        finish();
+        return;
+    }
+    if (game_height != 0) return;  // an airborne craft never touches a hole
+    const std::uint32_t mask = game_view.map->rings[ring];
+    const std::uint32_t right = ((game_view.rotation + RIGHT_EDGE_ANGLE) & 255) >> ANGLE_TO_TILE_SHIFT;
+    const std::uint32_t left = ((game_view.rotation + LEFT_EDGE_ANGLE) & 255) >> ANGLE_TO_TILE_SHIFT;
+    const bool right_floor = (mask >> right) & 1;
+    const bool left_floor = (mask >> left) & 1;
+    if (right_floor && left_floor) return;
+    if (!right_floor && !left_floor) {
+        crash();
+        return;
+    }
+    // One edge over the hole: sparks fly away from the side still on the floor.
+    audio_play(game_sparks_sound, FULL_VOLUME, NATURAL_PITCH, ONCE);
+    game_spawn_sparks(left_floor ? 1 : -1);
+}
+
+void pause() {
+    game_splash_frame = SPLASH_PAUSED;
+    game_state = STATE_PAUSED;
+    timer_pause(1);
+    if (game_engine_voice >= 0) {
+        audio_modify(game_engine_voice, game_engine_sound, ALMOST_SILENT, UNCHANGED_PITCH, LOOP);
+    }
+}
+
+void resume() {
+    timer_pause(0);
+    game_state = STATE_RACE;
+    game_splash_frame = SPLASH_NONE;
+}
+
+// Floor of value / 4 (towards minus infinity, as the rotation needs).
+int floor_quarter(int value) { return value >= 0 ? value / 4 : -((3 - value) / 4); }
+
+void view_step(int frames) {
+    game_view.x = VIEW_CENTRE_X - game_steer;
+    game_view.y = (game_speed >> 2) - game_height + VIEW_FLOOR_Y;
+    game_view.depth += static_cast<std::uint32_t>(game_speed * frames) >> 2;
+    game_view.rotation -= static_cast<std::uint32_t>(floor_quarter(game_steer * frames));
+    if (game_engine_voice >= 0) {
+        const std::uint32_t pitch =
+            ENGINE_IDLE_PITCH + static_cast<std::uint32_t>(game_speed) * 65536 / MAX_SPEED;
+        audio_modify(game_engine_voice, game_engine_sound, FULL_VOLUME, pitch, LOOP);
+    }
+    sparks_update(game_sparks, GAME_SPARKS, frames);
+}
+
+// ---- Sparks -------------------------------------------------------------
+
+constexpr int SPARKS_PER_THROW = 20;
+constexpr int RAND_LIMIT = 2147483647;    // largest value of the C library's rand
+constexpr int SIDE_SPEED = 1280;          // 8.8: 5 pixels a frame period
+constexpr int RISE_SPEED = 1280;          // 8.8: at most 5 pixels a frame period upwards
+constexpr int RISE_DIVISOR = RAND_LIMIT / RISE_SPEED;
+constexpr std::int32_t SPARK_START_X = 160 << 8;  // middle of the screen, 24.8
+constexpr std::int32_t SPARK_START_Y = 240 << 8;  // just below the last row
+constexpr int SPARK_MIN_LIFE = 10;
+
+}  // namespace
+
+// ---- Level set ----------------------------------------------------------
+
+bool game_is_level_line(const char* line) {
+    return !std::isspace(static_cast<unsigned char>(line[0]));
+}
+
+int game_cut_level_line(char* line, char* fields[4]) {
+    if (char* cr = std::strrchr(line, '\r')) *cr = '\n';
+    char* start = line;
+    for (int i = 0; i < FIELDS; ++i) {
+        char* end = std::strchr(start, FIELD_END[i]);
+        if (!end) return FIELD_INVALID_LINE[i];
+        *end = '\0';
+        fields[i] = start;
+        start = end + 1;
+    }
+    return 0;
+}
+
+char* game_best_times_path(const char* level_set_path) {
+    const std::size_t length = std::strlen(level_set_path);
+    const std::size_t extension = std::strlen(BEST_TIMES_EXTENSION);
+    char* path = static_cast<char*>(std::calloc(length + extension + 1, 1));
+    if (!path) return nullptr;
+    std::memcpy(path, level_set_path, length);
+    std::memcpy(path + length, BEST_TIMES_EXTENSION, extension);
+    // Only a dot in the file name itself starts an extension: a dotted folder
+    // ("lv.d/set") keeps its name, and a name's leading dot (".set", a hidden
+    // file) is not an extension.
+    const char* slash = std::strrchr(level_set_path, '/');
+    const std::size_t name_start = slash ? static_cast<std::size_t>(slash - level_set_path) + 1 : 0;
+    for (std::size_t i = length; i > name_start + 1;) {
+        --i;
+        if (path[i] == '.') {
+            std::memcpy(path + i, BEST_TIMES_EXTENSION, extension + 1);
+            break;
+        }
+    }
+    return path;
+}
+
+void game_load_level_set(const char* path) {
+    if (game_levels) {
+        game_free_level_set();
+    } else {
+        load_fixed_resources();
+        std::atexit(game_free_level_set);
+    }
+    std::printf("Loading level set: %s\n", path);
+    FILE* file = std::fopen(data_path(path), "rb");
+    if (!file) error_at_line(1, errno, SOURCE, LINE_FOPEN, "%s", "fopen");
+
+    game_level_count = count_levels(file);
+    std::rewind(file);
+    if (game_level_count == 0) invalid_level_set(LINE_NO_LEVELS);
+    game_levels = static_cast<Level*>(std::calloc(game_level_count, sizeof(Level)));
+    if (!game_levels) out_of_memory(LINE_LEVELS_ALLOC);
+    parse_levels(file);
+    std::fclose(file);
+
+    if (game_best_file) {
+        std::fclose(game_best_file);
+        game_best_file = nullptr;
+    }
+    open_best_times(path);
+
+    game_state = STATE_TITLE;
+    game_level = 0;
+    game_splash_frame = SPLASH_TITLE;
+    game_height = 0;
+    game_speed = 0;
+    game_steer = 0;
+    set_up_level_view(0);
+}
+
+void game_free_level_set() {
+    if (game_best_file) {
+        std::fclose(game_best_file);
+        game_best_file = nullptr;
+    }
+    std::puts("Free level set.");
+    for (int i = 0; i < game_level_count; ++i) {
+        for (char* Level::*field : FIELD_MEMBER) std::free(game_levels[i].*field);
+    }
+    std::free(game_levels);
+    game_level_count = 0;
+    game_levels = nullptr;
+}
+
+// ---- Update -------------------------------------------------------------
+
+void game_update(const ControlFlags* flags, int frames) {
+    const ControlFlags f = *flags;
+    game_countdown -= frames;
+    if (game_countdown < 0) game_countdown = -1;
+
+    switch (game_state) {
+    case STATE_TITLE:
+        if (f & CTRL_ACTION) start_level(true);
+        break;
+    case STATE_RUNUP:
+        steer(f, frames);
+        move_vertically_and_throttle(f, frames);
+        start_line_test();
+        break;
+    case STATE_RACE:
+        if (f & CTRL_PAUSE) {
+            pause();
+            break;
+        }
+        steer(f, frames);
+        move_vertically_and_throttle(f, frames);
+        finish_and_hole_test();
+        break;
+    case STATE_PAUSED:
+        if (f & CTRL_PAUSE) resume();
+        break;
+    case STATE_FINISHED:
+        coast(frames);
+        if (game_countdown < 0 && (f & CTRL_ACTION)) {
+            if (++game_level < game_level_count) {
+                start_level(true);
+            } else {
+                game_level = 0;
+                end_game();
+            }
+        }
+        break;
+    case STATE_NAME_ENTRY:
+        coast(frames);
+        break;
+    case STATE_CRASHED:
+        coast(frames);
+        if (game_countdown < 0 && (f & CTRL_ACTION)) start_level(false);
+        break;
+    case STATE_GAME_OVER:
+        coast(frames);
+        if (game_countdown < 0) return_to_title();
+        break;
+    default:
+        // A state number the game does not know: back to the title.
+        return_to_title();
+        break;
+    }
+
+    if (game_state != STATE_PAUSED) view_step(frames);
+}
+
+// ---- Drawing ------------------------------------------------------------
+
+void game_draw(SDL_Surface* surface) {
+    tunnel_render(game_view.x, game_view.y, game_view.depth, game_view.rotation, game_view.map->rings,
+                  game_view.map->count, game_view.texture, surface);
+    sparks_draw(game_sparks, GAME_SPARKS, surface);
+}
+
+// ---- Sparks -------------------------------------------------------------
+
+void game_spawn_sparks(int direction) {
+    game_spark_next += SPARKS_PER_THROW;
+    if (game_spark_next > GAME_SPARKS - 1) game_spark_next = 0;
+    const int n = game_spark_next;
+
+    int lo = -2 * SIDE_SPEED;
+    int hi = 2 * SIDE_SPEED;
+    if (direction > 0) {
+        lo = -SIDE_SPEED * direction;
+        hi = 2 * SIDE_SPEED * direction;
+    } else if (direction < 0) {
+        lo = 2 * SIDE_SPEED * direction;
+        hi = -SIDE_SPEED * direction;
+    }
+    const int width = hi - lo;
+    const int divisor = RAND_LIMIT / width;
+
+    for (int i = n; i < n + SPARKS_PER_THROW; ++i) {
+        // Rejection keeps both draws uniform over their ranges.
+        int f;
+        do f = std::rand() / divisor; while (f >= width);
+        int g;
+        do g = std::rand() / RISE_DIVISOR; while (g == RISE_SPEED);
+        const int vx = lo + f;
+        Spark& s = game_sparks[i];
+        s.x = SPARK_START_X + vx;
+        s.y = SPARK_START_Y;
+        s.vx = static_cast<std::int16_t>(vx);
+        s.vy = static_cast<std::int16_t>(g - RISE_SPEED);
+        s.life = i % 8 + SPARK_MIN_LIFE;
+    }
+}

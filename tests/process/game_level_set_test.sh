@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The real game, headless, with a level set named on the command line: its
+# loading lines, the best-times file beside it, the exit chain at SIGINT; and
+# a level set that does not exist, fatal at src/game line 146.
+. "$(dirname "$0")/lib/common.sh"
+# Background jobs of a script without job control ignore SIGINT, and the
+# game would inherit that: with job control it gets SIGINT as a user would.
+set -m
+copy_game
+cd "$WORK/game"
+
+# Two levels, a comment line and a blank line; one best time on record.
+{
+    printf '  two levels for the test\n'
+    printf 'Straight|Tester|levels/first_light.png|levels/panels.png\r\n'
+    printf '\n'
+    printf 'Again|Tester|levels/first_light.png|levels/panels.png\n'
+} >levels/fixture.txt
+printf '\x00\x00\x17\x70RUN\x00' >levels/fixture.hi
+
+# Line-buffered output, so that the loading lines can be waited for.
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy stdbuf -oL ./gyrotube levels/fixture.txt ignored >"$WORK/out" 2>"$WORK/err" &
+game=$!
+PIDS+=($game)
+wait_for_line "$WORK/out" "level: 2" 20
+sleep 0.5
+kill -INT $game
+wait_exit $game 20
+[ "$STATUS" -eq 0 ] || fail "SIGINT: exit status $STATUS"
+expect_order "$WORK/out" "Loading level set: levels/fixture.txt" "Using high score file: levels/fixture.hi" \
+    "level: 1" "level: 2" "Free textures:" "Free level maps:" "Free level set." "Free samples:" "Free sprites:"
+grep -qx "level: 3" "$WORK/out" && fail "a record read for a third level"
+grep -q "Best times will not be saved!" "$WORK/out" && fail "the best-times file was not opened"
+[ "$(od -An -tx1 levels/fixture.hi | tr -d ' \n')" = "0000177052554e00" ] ||
+    fail "the best-times file changed: $(od -An -tx1 levels/fixture.hi)"
+[ -s "$WORK/err" ] && fail "unexpected standard error: $(cat "$WORK/err")"
+
+# No such level set: one fatal line with the system's reason, status 1, and
+# the resources loaded so far are still listed.
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./gyrotube levels/absent.txt >"$WORK/out2" 2>"$WORK/err2" &
+game=$!
+PIDS+=($game)
+wait_exit $game 20
+[ "$STATUS" -eq 1 ] || fail "missing level set: exit status $STATUS, expected 1"
+[ "$(wc -l <"$WORK/err2")" -eq 1 ] || fail "missing level set: standard error is not one line: $(cat "$WORK/err2")"
+grep -qx "[^:]*gyrotube:src/game:146: fopen: No such file or directory" "$WORK/err2" ||
+    fail "missing level set: $(cat "$WORK/err2")"
+expect_order "$WORK/out2" "Loading sample: data/jump.wav" "Loading level set: levels/absent.txt" \
+    "Free level set." "Free samples:" "Free sprites:"
+grep -q "Using high score file" "$WORK/out2" && fail "missing level set: went on to the best times"
+[ -e levels/absent.hi ] && fail "missing level set: a best-times file was made"
+
+finish

@@ -1,0 +1,348 @@
+// The level set and its best-times file: cutting level lines, the best-times
+// path, and whole loads of small fixture files (the fixed pictures and sounds
+// come from data/ beside the test).
+#include "game_world.h"
+
+#include "audio.h"
+#include "cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using testing::ExitedWithCode;
+
+// ---- Lines ---------------------------------------------------------------
+
+TEST(LevelLines, LinesStartingWithWhiteSpaceAreSkipped) {
+    const struct {
+        const char* line;
+        bool level;
+    } cases[] = {
+        {"a|b|c|d\n", true}, {"\n", false}, {" a|b|c|d\n", false}, {"\ta|b|c|d\n", false},
+        {"\r\n", false},     {"\v", false}, {"\f", false},         {"|b|c|d\n", true},
+        {"#|b|c|d\n", true}, {"\xe9|b|c|d\n", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(game_is_level_line(c.line), c.level) << c.line;
+}
+
+TEST(LevelLines, CutIntoFourFieldsOrTheLineWhereTheLoaderStops) {
+    const struct {
+        const char* line;
+        int result;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {"Name|Author|maps/a.png|tex/a.png\n", 0, {"Name", "Author", "maps/a.png", "tex/a.png"}},
+        {"Name|Author|maps/a.png|tex/a.png\r\n", 0, {"Name", "Author", "maps/a.png", "tex/a.png"}},
+        {"Name|Author|maps/a.png|tex/a.png\r", 0, {"Name", "Author", "maps/a.png", "tex/a.png"}},
+        {"a|b|c|d|e\n", 0, {"a", "b", "c", "d|e"}},
+        {"|||\n", 0, {"", "", "", ""}},
+        {" a | b |c|d \n", 0, {" a ", " b ", "c", "d "}},
+        // Only the last carriage return ends the line.
+        {"a|b|c|d\r\r\n", 0, {"a", "b", "c", "d\r"}},
+        {"a|b|c|d\re\n", 0, {"a", "b", "c", "d"}},
+        {"Name Author maps tex\n", 169, {}},
+        {"", 169, {}},
+        {"Name|Author maps tex\n", 177, {"Name"}},
+        {"Name|Author|maps tex\n", 185, {"Name", "Author"}},
+        {"Name|Author|maps|tex", 193, {"Name", "Author", "maps"}},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.line;
+        std::vector<char> line(text.begin(), text.end());
+        line.push_back('\0');
+        char* fields[4] = {};
+        EXPECT_EQ(game_cut_level_line(line.data(), fields), c.result) << text;
+        for (std::size_t i = 0; i < c.fields.size(); ++i) {
+            ASSERT_NE(fields[i], nullptr) << text;
+            EXPECT_EQ(fields[i], c.fields[i]) << text << " field " << i;
+        }
+    }
+}
+
+TEST(BestTimesPath, ReplacesTheFileNamesExtension) {
+    const struct {
+        const char* level_set;
+        const char* best_times;
+    } cases[] = {
+        {"levels/default.txt", "levels/default.hi"},
+        {"set", "set.hi"},
+        {".set", ".set.hi"},
+        {"lv.d/set", "lv.d/set.hi"},
+        {"packs.d/easy", "packs.d/easy.hi"},
+        {"../levels/set", "../levels/set.hi"},
+        {"dir/.set", "dir/.set.hi"},
+        {"dir/.set.txt", "dir/.set.hi"},
+        {"a.b.txt", "a.b.hi"},
+        {"/abs/dir.x/set.lvl", "/abs/dir.x/set.hi"},
+        {"set.", "set.hi"},
+        {"", ".hi"},
+    };
+    for (const auto& c : cases) {
+        char* path = game_best_times_path(c.level_set);
+        ASSERT_NE(path, nullptr);
+        EXPECT_STREQ(path, c.best_times) << c.level_set;
+        std::free(path);
+    }
+}
+
+// ---- Loads ---------------------------------------------------------------
+// Fatal messages end with the text of whatever errno holds at the time, so
+// the patterns below stop at the message.
+
+struct Record {
+    std::uint32_t time;
+    std::string initials;  // four bytes as stored
+};
+
+std::string records(const std::vector<Record>& list) {
+    std::string out;
+    for (const Record& r : list) {
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(r.time >> shift));
+        out += r.initials;
+    }
+    return out;
+}
+
+class LevelSet : public ::testing::Test {
+protected:
+    fixture::TempDir dir;
+    std::string map, texture;
+
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        ASSERT_NE(video_init(0), nullptr);
+        audio_init();
+        map = dir.file("map.png");
+        texture = dir.file("texture.png");
+        world::write_map(map, std::vector<std::uint32_t>(6, world::FLOOR));
+        fixture::write_png_rgb(texture, 8, 8, std::vector<fixture::Rgba>(64, {90, 90, 90, 255}));
+    }
+
+    std::string line(const std::string& name, const std::string& author = "Author") const {
+        return name + "|" + author + "|" + map + "|" + texture + "\n";
+    }
+
+    // Writes the level set set.txt and returns its path.
+    std::string write_set(const std::string& text) const {
+        fixture::write_file(dir.file("set.txt"), text);
+        return dir.file("set.txt");
+    }
+
+    std::string load(const std::string& path) {
+        fixture::CaptureStdout out;
+        game_load_level_set(path.c_str());
+        return out.text();
+    }
+};
+
+TEST_F(LevelSet, LoadsLevelsInFileOrderAndCreatesAnEmptyBestTimesFile) {
+    const std::string path = write_set("  an indented comment\n\n" + line("One", "Ann") +
+                                       "\t\n" + line("Two", "Bob"));
+    const std::string out = load(path);
+    EXPECT_NE(out.find("Loading level set: " + path + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Using high score file: " + dir.file("set.hi") + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("level: 1\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("level: 2\n"), std::string::npos) << "an empty file stops the reading at once";
+    EXPECT_EQ(out.find("Best times will not be saved!"), std::string::npos);
+
+    ASSERT_EQ(game_level_count, 2);
+    EXPECT_STREQ(game_levels[0].name, "One");
+    EXPECT_STREQ(game_levels[0].author, "Ann");
+    EXPECT_STREQ(game_levels[1].name, "Two");
+    EXPECT_STREQ(game_levels[1].author, "Bob");
+    EXPECT_EQ(game_levels[1].map_path, map);
+    EXPECT_EQ(game_levels[1].texture_path, texture);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(game_levels[i].best_time, 599999);
+        EXPECT_STREQ(game_levels[i].best_initials, "zil");
+    }
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("set.hi").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    ASSERT_NE(game_best_file, nullptr);
+    EXPECT_EQ(std::ftell(game_best_file), 0);
+
+    EXPECT_EQ(game_state, STATE_TITLE);
+    EXPECT_EQ(game_level, 0);
+    EXPECT_EQ(game_splash_frame, 0);
+    ASSERT_NE(game_view.map, nullptr);
+    EXPECT_EQ(game_view.map->count, 6);
+    EXPECT_EQ(game_view.depth, 0u - 100u);
+    EXPECT_NE(game_view.texture, nullptr);
+    for (Sprites* s : {game_splash, game_throttler, game_font, game_numbers}) EXPECT_NE(s, nullptr);
+    EXPECT_EQ(game_font->first, 32);
+    EXPECT_EQ(game_numbers->frame_w, 18);
+    for (Sample* s : {game_engine_sound, game_bell_sound, game_crash_sound, game_sparks_sound, game_jump_sound}) {
+        EXPECT_NE(s, nullptr);
+    }
+}
+
+TEST_F(LevelSet, CarriageReturnLineEndsGiveTheSameFields) {
+    const std::string unix_path = write_set(line("One") + "A|B|C|D|E\n");
+    load(unix_path);
+    std::vector<std::string> unix_fields;
+    for (int i = 0; i < game_level_count; ++i) {
+        for (const char* f : {game_levels[i].name, game_levels[i].author, game_levels[i].map_path,
+                              game_levels[i].texture_path}) {
+            unix_fields.push_back(f);
+        }
+    }
+    std::string dos = line("One") + "A|B|C|D|E\n";
+    for (std::size_t at = dos.find('\n'); at != std::string::npos; at = dos.find('\n', at + 2)) dos.insert(at, "\r");
+    load(write_set(dos));
+    std::vector<std::string> dos_fields;
+    for (int i = 0; i < game_level_count; ++i) {
+        for (const char* f : {game_levels[i].name, game_levels[i].author, game_levels[i].map_path,
+                              game_levels[i].texture_path}) {
+            dos_fields.push_back(f);
+        }
+    }
+    EXPECT_EQ(dos_fields, unix_fields);
+    EXPECT_EQ(unix_fields.back(), "D|E");
+}
+
+TEST_F(LevelSet, LinesOfUpTo241CharactersFit) {
+    const std::string head = line("One");
+    const std::string tail = "|b|c|d\n";
+    for (int length : {241, 242, 243}) {
+        SCOPED_TRACE(length);
+        const std::string name(length - (tail.size() - 1), 'n');
+        const std::string path = write_set(head + name + tail);
+        if (length == 241) {
+            load(path);
+            ASSERT_EQ(game_level_count, 2);
+            EXPECT_EQ(std::strlen(game_levels[1].name), name.size());
+            EXPECT_STREQ(game_levels[1].texture_path, "d");
+        } else {
+            // The first 242 characters are a piece without a line end.
+            EXPECT_EXIT(load(path), ExitedWithCode(1), "src/game:193: Invalid level set");
+        }
+    }
+}
+
+TEST_F(LevelSet, InvalidSetsStopAtTheirLines) {
+    const struct {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"", "src/game:150: Invalid level set"},
+        {"\n\n  indented|a|b|c\n\t|x|y|z\n\r\n", "src/game:150: Invalid level set"},
+        {line("One") + "no separators\n", "src/game:169: Invalid level set"},
+        {line("One") + "name|author only\n", "src/game:177: Invalid level set"},
+        {line("One") + "name|author|map only\n", "src/game:185: Invalid level set"},
+        {line("One") + "name|author|map|texture", "src/game:193: Invalid level set"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string path = write_set(c.text);
+        EXPECT_EXIT(load(path), ExitedWithCode(1), c.message);
+    }
+}
+
+TEST_F(LevelSet, AMissingLevelSetIsFatalAtFopen) {
+    const std::string path = dir.file("absent.txt");
+    EXPECT_EXIT(game_load_level_set(path.c_str()), ExitedWithCode(1),
+                "src/game:146: fopen: No such file or directory\n");
+}
+
+TEST_F(LevelSet, BestTimesComeFromAcceptedRecordsOnly) {
+    std::string set;
+    for (const char* name : {"1", "2", "3", "4", "5", "6"}) set += line(name);
+    const std::string path = write_set(set);
+    fixture::write_file(dir.file("set.hi"), records({
+        {6543, std::string("ABC\0", 4)},
+        {0, std::string("ZER\0", 4)},           // time 0
+        {1234, std::string("A\0C\0", 4)},       // a zero among the initials
+        {1234, std::string("ABCD", 4)},         // a fourth byte that is not zero
+        {0xFFFFFFFFu, std::string("  !\0", 4)},
+    }) + "xyz");  // and a torn sixth record
+    const std::string out = load(path);
+    for (int n = 1; n <= 6; ++n) {
+        EXPECT_NE(out.find("level: " + std::to_string(n) + "\n"), std::string::npos) << n;
+    }
+    EXPECT_EQ(game_levels[0].best_time, 6543);
+    EXPECT_STREQ(game_levels[0].best_initials, "ABC");
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(game_levels[i].best_time, 599999) << i;
+        EXPECT_STREQ(game_levels[i].best_initials, "zil") << i;
+    }
+    EXPECT_EQ(game_levels[4].best_time, -1);
+    EXPECT_STREQ(game_levels[4].best_initials, "  !");
+    EXPECT_EQ(game_levels[5].best_time, 599999);
+    EXPECT_EQ(std::ftell(game_best_file), 0) << "rewound after reading";
+}
+
+TEST_F(LevelSet, AShortBestTimesFileLeavesLaterLevelsAtTheirDefaults) {
+    std::string set;
+    for (const char* name : {"1", "2", "3", "4", "5"}) set += line(name);
+    const std::string path = write_set(set);
+    const std::string hi = records({{100, std::string("AAA\0", 4)}, {200, std::string("BBB\0", 4)}});
+    fixture::write_file(dir.file("set.hi"), hi);
+    const std::string out = load(path);
+    EXPECT_NE(out.find("level: 3\n"), std::string::npos);
+    EXPECT_EQ(out.find("level: 4\n"), std::string::npos);
+    EXPECT_EQ(game_levels[0].best_time, 100);
+    EXPECT_EQ(game_levels[1].best_time, 200);
+    EXPECT_STREQ(game_levels[1].best_initials, "BBB");
+    for (int i = 2; i < 5; ++i) EXPECT_EQ(game_levels[i].best_time, 599999);
+    EXPECT_EQ(fixture::read_file(dir.file("set.hi")), hi) << "opened for update, not truncated";
+}
+
+TEST_F(LevelSet, ABestTimesFileThatCannotBeOpenedOnlyLosesTheRecords) {
+    const std::string path = write_set(line("One"));
+    ASSERT_EQ(mkdir(dir.file("set.hi").c_str(), 0755), 0);  // neither mode opens a folder
+    const std::string out = load(path);
+    EXPECT_NE(out.find("Best times will not be saved!\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("level: "), std::string::npos);
+    EXPECT_EQ(game_best_file, nullptr);
+    EXPECT_EQ(game_level_count, 1);
+    EXPECT_EQ(game_state, STATE_TITLE);
+}
+
+TEST_F(LevelSet, ReloadFreesTheOldSetAndKeepsTheFixedResources) {
+    load(write_set(line("One") + line("Two")));
+    Sprites* font = game_font;
+    game_state = STATE_RACE;
+    game_level = 1;
+    fixture::write_file(dir.file("other.txt"), line("Three"));
+    const std::string out = load(dir.file("other.txt"));
+    EXPECT_EQ(out.find("Free level set.\n"), 0u) << out;
+    EXPECT_EQ(out.find("Loading sprites"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Loading sample"), std::string::npos) << out;
+    EXPECT_EQ(game_font, font);
+    ASSERT_EQ(game_level_count, 1);
+    EXPECT_STREQ(game_levels[0].name, "Three");
+    EXPECT_EQ(game_state, STATE_TITLE);
+    EXPECT_EQ(game_level, 0);
+
+    fixture::CaptureStdout capture;
+    game_free_level_set();
+    EXPECT_EQ(capture.text(), "Free level set.\n");
+    EXPECT_EQ(game_levels, nullptr);
+    EXPECT_EQ(game_level_count, 0);
+    EXPECT_EQ(game_best_file, nullptr);
+}
+
+TEST_F(LevelSet, ARelativeSetIsFoundBesideTheGameAndItsBestTimesInTheCurrentFolder) {
+    const std::string cwd = std::filesystem::current_path().string();
+    ASSERT_EQ(mkdir(dir.file("levels").c_str(), 0755), 0);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    const std::string out = load("levels/default.txt");
+    EXPECT_NE(out.find("Loading level set: levels/default.txt\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Using high score file: levels/default.hi\n"), std::string::npos) << out;
+    EXPECT_GE(game_level_count, 1);
+    struct stat st;
+    EXPECT_EQ(stat(dir.file("levels/default.hi").c_str(), &st), 0);
+    ASSERT_EQ(chdir(cwd.c_str()), 0);
+}
+
+}  // namespace
