@@ -129,6 +129,8 @@ void main_draw_volume_bar(SDL_Surface* surface, ControlFlags flags, int frames) 
 }
 
 int main_run(int argc, char** argv) {
+    // Progress lines go out as they happen, even into a pipe or a log file.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     puts(TITLE_BANNER);
     if (std::atexit(main_return_to_menu) != 0) console_exec_menu();
     main_regs = console_map_registers();

@@ -7,7 +7,8 @@ cd "$WORK/game"
 
 # Headless: SIGINT ends the main loop like a window close, and the whole exit
 # chain runs.
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./gyrotube >"$WORK/out" 2>"$WORK/err" &
+# (A script's background jobs start with SIGINT ignored; give it back.)
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy env --default-signal=INT ./gyrotube >"$WORK/out" 2>"$WORK/err" &
 game=$!
 PIDS+=($game)
 wait_for_line "$WORK/out" "Using high score file:" 20

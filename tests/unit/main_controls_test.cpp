@@ -142,7 +142,9 @@ TEST(MainLoop, VolumeBarColoursAndLength) {
             EXPECT_EQ(pixel(s.get(), 32, 220), c.colour) << c.volume;
             EXPECT_EQ(pixel(s.get(), 31 + c.volume, 229), c.colour) << c.volume;
         }
-        if (c.volume < 256) EXPECT_EQ(pixel(s.get(), 32 + c.volume, 225), 0) << c.volume;
+        if (c.volume < 256) {
+            EXPECT_EQ(pixel(s.get(), 32 + c.volume, 225), 0) << c.volume;
+        }
     }
 }
 
