@@ -1,0 +1,305 @@
+# Helpers for the end-to-end tests: the real game in its own virtual X server,
+# played with key presses, read back from screenshots, its sound captured by
+# SDL's disk driver. Source it; the first argument of the test script is the
+# folder that holds the built game (and screen_probe beside it).
+#
+# Every wait polls for what the player would see or for a log line, with
+# generous limits: a loaded machine skips frames, and the game keeps its
+# 37 fps clock by advancing several frame periods at once.
+
+set -u
+GAME_DIR=$(cd "$1" && pwd)
+TEST_NAME=$(basename "$0" _test.sh)
+WORK=$(mktemp -d /tmp/gyrotube-e2e-XXXXXX)
+PIDS=()
+FAILURES=0
+PROBE="$GAME_DIR/screen_probe"
+SHOTS="${GYROTUBE_SHOTS:-$GAME_DIR/../screenshots}"
+mkdir -p "$SHOTS"
+
+# The game's own sheets, read from the build (a test may damage its copy).
+FONT="$GAME_DIR/data/font.png"
+NUMBERS=("$GAME_DIR/data/numbers.png" 18 20 48)
+SPLASH=("$GAME_DIR/data/splash.png" 320 64 0)
+THROTTLER=("$GAME_DIR/data/throttler.png" 160 50 0)
+CENTRE=65535
+
+# Splash frames.
+BANNER_TITLE=0
+BANNER_GAME_OVER=1
+BANNER_LEVEL_COMPLETE=2
+BANNER_CRASHED=3
+BANNER_PAUSED=4
+
+cleanup() {
+    local i
+    # The game first, then its X server.
+    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
+        kill "${PIDS[i]}" 2>/dev/null
+        wait "${PIDS[i]}" 2>/dev/null
+    done
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    FAILURES=$((FAILURES + 1))
+}
+
+# finish: the verdict; on failure the last game's output goes with it.
+finish() {
+    if [ "$FAILURES" -ne 0 ]; then
+        if [ -n "${OUT:-}" ]; then
+            echo "--- standard output of the last game:" >&2
+            tail -n 40 "$OUT" >&2
+            echo "--- standard error:" >&2
+            cat "$ERR" >&2
+        fi
+        echo "$FAILURES check(s) failed; screenshots in $SHOTS/$TEST_NAME-*.png" >&2
+        exit 1
+    fi
+    echo "all checks passed"
+    exit 0
+}
+
+# copy_game: a fresh private copy of the game folder in $GAME, so best-times
+# files and fixtures never touch the build or another test.
+GAME="$WORK/game"
+copy_game() {
+    rm -rf "$GAME"
+    mkdir -p "$GAME"
+    cp -r "$GAME_DIR/gyrotube" "$GAME_DIR/data" "$GAME_DIR/levels" "$GAME/"
+}
+
+# make_map FILE RINGS [FLOOR_RINGS]: a level map picture in the game folder,
+# all floor, or floor only on rings 0 to FLOOR_RINGS - 1 (ring 0 is the
+# bottom row).
+make_map() {
+    local rings=$2 floor=${3:-$2}
+    if [ "$floor" -ge "$rings" ]; then
+        convert -size "32x$rings" xc:white "PNG24:$GAME/$1"
+    else
+        convert -size "32x$rings" xc:white -fill black \
+            -draw "rectangle 0,0 31,$((rings - 1 - floor))" "PNG24:$GAME/$1"
+    fi
+}
+
+# start_x DISPLAY_NUMBER: a 320x240 virtual screen, where the full-screen game
+# is pixel-exact.
+start_x() {
+    export DISPLAY=":$1"
+    Xvfb "$DISPLAY" -screen 0 320x240x24 -nolisten tcp >/dev/null 2>&1 &
+    PIDS+=($!)
+    local i
+    for ((i = 0; i < 200; i++)); do
+        [ -e "/tmp/.X11-unix/X$1" ] && return 0
+        sleep 0.1
+    done
+    fail "Xvfb $DISPLAY did not start"
+    finish
+}
+
+# start_game [ARG...]: the game in its folder, in the window, its sound
+# written to $SOUND. Sets GAME_PID, OUT, ERR, SOUND; each start gets new files.
+RUNS=0
+start_game() {
+    RUNS=$((RUNS + 1))
+    OUT="$WORK/out.$RUNS"
+    ERR="$WORK/err.$RUNS"
+    SOUND="$WORK/sound.$RUNS.raw"
+    # A script's background jobs start with SIGINT ignored; the game gets it back.
+    (cd "$GAME" && exec env --default-signal=INT SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$SOUND" \
+        ./gyrotube "$@" >"$OUT" 2>"$ERR") &
+    GAME_PID=$!
+    PIDS+=($GAME_PID)
+}
+
+# wait_exit PID SECONDS: waits for the process, sets STATUS (124 on timeout).
+wait_exit() {
+    local i
+    for ((i = 0; i < $2 * 10; i++)); do
+        if ! kill -0 "$1" 2>/dev/null; then
+            wait "$1"
+            STATUS=$?
+            return 0
+        fi
+        sleep 0.1
+    done
+    kill -KILL "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+    STATUS=124
+}
+
+# quit_game: Escape, the player's quit; the game must end with status 0.
+quit_game() {
+    xdotool key Escape
+    wait_exit "$GAME_PID" 30
+    [ "$STATUS" -eq 0 ] || fail "Escape: exit status $STATUS, expected 0"
+}
+
+# game_errors: the game's standard error without SDL's notice that the disk
+# audio driver is in use.
+game_errors() {
+    grep -v -e '^CRITICAL: You are using the SDL disk i/o audio driver!$' \
+        -e '^CRITICAL:  Writing to file \[.*\]\.$' "$ERR"
+}
+
+# wait_for_line FILE TEXT SECONDS
+wait_for_line() {
+    local i
+    for ((i = 0; i < $3 * 10; i++)); do
+        grep -qF -- "$2" "$1" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    fail "timed out waiting for '$2' in $1"
+    return 1
+}
+
+# expect_order FILE LINE...: the lines appear, whole, in this order.
+expect_order() {
+    local file=$1
+    shift
+    local previous=0 line number
+    for line in "$@"; do
+        number=$(grep -nxF -- "$line" "$file" | head -n 1 | cut -d: -f1)
+        if [ -z "$number" ]; then
+            fail "$(basename "$file") lacks the line: $line"
+        elif [ "$number" -le "$previous" ]; then
+            fail "$(basename "$file") has '$line' out of order"
+        else
+            previous=$number
+        fi
+    done
+}
+
+# expect_no_line FILE LINE...: none of the lines appears whole.
+expect_no_line() {
+    local file=$1 line
+    shift
+    for line in "$@"; do
+        grep -qxF -- "$line" "$file" && fail "$(basename "$file") has the line: $line"
+    done
+}
+
+# --- The screen -------------------------------------------------------------
+
+shot_path() { echo "$SHOTS/$TEST_NAME-$1.png"; }
+
+# shot NAME: the whole virtual screen, kept as <screenshots>/<test>-NAME.png.
+shot() {
+    import -window root "$(shot_path "$1")"
+}
+
+# Checks on a screenshot, each true when it is shown:
+#   has_text NAME TEXT X Y        a line of the font
+#   has_banner NAME FRAME         a frame of the splash sheet, centred at y 56
+#   has_gauge NAME FRAME          a whole picture of the throttle gauge
+#   has_colour NAME X Y W H R G B a rectangle of one colour
+has_text() { "$PROBE" "$(shot_path "$1")" text "$FONT" "$2" "$3" "$4" 2>/dev/null; }
+has_banner() {
+    "$PROBE" "$(shot_path "$1")" sprite "${SPLASH[@]}" "$2" "$CENTRE" 56 2>/dev/null
+}
+has_gauge() { "$PROBE" "$(shot_path "$1")" sprite "${THROTTLER[@]}" "$2" 157 187 2>/dev/null; }
+has_colour() { "$PROBE" "$(shot_path "$1")" colour "$2" "$3" "$4" "$5" "$6" "$7" "$8" 2>/dev/null; }
+has_title() { has_banner "$1" "$BANNER_TITLE" && has_text "$1" "Press [A] or [B] to start" 10 214; }
+
+# race_time NAME: the race time drawn with the numbers sheet at (10, 10), as
+# text ("0:04;27"); empty and false when none is shown.
+race_time() {
+    "$PROBE" "$(shot_path "$1")" read "${NUMBERS[@]}" "0123456789:;" 10 10 2>/dev/null |
+        grep -xE '[0-9]+:[0-9]{2};[0-9]{2}'
+}
+has_race_time() { race_time "$1" >/dev/null; }
+
+# centiseconds TIME: "m:ss;cc" or "m:ss.cc" as centiseconds.
+centiseconds() {
+    local m=${1%%:*} rest=${1#*:}
+    local s=${rest:0:2} c=${rest:3:2}
+    echo $(((10#$m * 60 + 10#$s) * 100 + 10#$c))
+}
+
+# expect_text NAME TEXT X Y and expect_banner NAME FRAME: fail when not shown.
+expect_text() { has_text "$@" || fail "$TEST_NAME-$1.png does not show \"$2\" at ($3, $4)"; }
+expect_no_text() { has_text "$@" && fail "$TEST_NAME-$1.png shows \"$2\" at ($3, $4)"; }
+expect_banner() { has_banner "$@" || fail "$TEST_NAME-$1.png does not show splash frame $2"; }
+
+# wait_screen NAME SECONDS CHECK [ARG...]: screenshots into NAME until
+# "CHECK NAME ARG..." holds; fails on timeout.
+wait_screen() {
+    local name=$1 seconds=$2
+    shift 2
+    local deadline=$((SECONDS + seconds))
+    while [ "$SECONDS" -le "$deadline" ]; do
+        shot "$name"
+        "$1" "$name" "${@:2}" && return 0
+        kill -0 "$GAME_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    fail "gave up waiting for $* (last screen in $TEST_NAME-$name.png)"
+    return 1
+}
+
+# --- Keys -------------------------------------------------------------------
+
+# press KEY: a press and release, for the buttons that act on the press.
+press() { xdotool key "$1"; }
+# hold KEY SECONDS: for held controls, which act while the key is down.
+hold() { xdotool keydown "$1" sleep "$2" keyup "$1"; }
+
+# start_level: from the title, A until the run-up shows (a press landing in
+# the wrong frame is simply repeated).
+start_level() {
+    local i
+    for ((i = 0; i < 10; i++)); do
+        press space
+        if wait_screen_quiet "$1" 3 has_text "Level $2: " 10 10; then return 0; fi
+    done
+    fail "A did not start level $2 (last screen in $TEST_NAME-$1.png)"
+    return 1
+}
+
+# wait_screen_quiet: wait_screen without the failure.
+wait_screen_quiet() {
+    local name=$1 seconds=$2
+    shift 2
+    local deadline=$((SECONDS + seconds))
+    while [ "$SECONDS" -le "$deadline" ]; do
+        shot "$name"
+        "$1" "$name" "${@:2}" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# race_off NAME: from the run-up, Up held until the race time runs, then let
+# go: the craft keeps its speed and the race goes on by itself.
+race_off() {
+    xdotool keydown Up
+    wait_screen "$1" 20 has_race_time
+    xdotool keyup Up
+}
+
+# --- Sound ------------------------------------------------------------------
+
+# sound_mark: how much sound has been captured so far, in bytes.
+sound_mark() { stat -c %s "$SOUND" 2>/dev/null || echo 0; }
+
+# sound_level FROM TO: "peak rms" of the captured samples between two marks.
+sound_level() {
+    local from=$(($1 & ~1)) to=$2
+    [ "$to" -gt "$from" ] || { echo "0 0"; return; }
+    od -An -v -t d2 -j "$from" -N $((to - from)) "$SOUND" | awk '
+        { for (i = 1; i <= NF; i++) { v = $i < 0 ? -$i : $i; if (v > peak) peak = v; sum += $i * $i; n++ } }
+        END { printf "%d %d\n", peak, n ? sqrt(sum / n) : 0 }'
+}
+
+# listen SECONDS: sets PEAK and RMS of what the game plays in the next seconds.
+listen() {
+    local from to
+    from=$(sound_mark)
+    sleep "$1"
+    to=$(sound_mark)
+    read -r PEAK RMS <<<"$(sound_level "$from" "$to")"
+    [ "$to" -gt "$from" ] || fail "no sound captured in $1 s"
+}
