@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Two short levels won as a player wins them. Level 1 already holds an
+# unbeatable record (0:00.01 by XYZ): finishing it is no new best. Level 2
+# keeps the defaults (99:59.99 by zil): finishing it opens the initials grid,
+# and the initials spelled there go into level 2's record, the second 8-byte
+# record of the best-times file, which a fresh start of the game shows.
+. "$(dirname "$0")/lib/e2e.sh"
+copy_game
+make_map levels/lap.png 150
+printf '%s\n' "Warm Lap|E2E Tester|levels/lap.png|levels/panels.png" \
+    "Second Lap|Test Pilot|levels/lap.png|levels/circuit.png" >"$GAME/levels/laps.txt"
+printf '\0\0\0\001XYZ\0' >"$GAME/levels/laps.hi"
+start_x 81
+
+LETTERS=ABCDEFGHIJKLMNOPQRSTUVWXYZ_
+
+# name_shown NAME: the three initials being entered, as the grid screen shows
+# them above the letters.
+name_shown() {
+    "$PROBE" "$(shot_path "$1")" read "$FONT" 8 8 32 "$LETTERS" 148 136 2>/dev/null
+}
+
+# enter_initials TEXT: each letter chosen on the grid. The cursor is steered
+# by what the screen shows: the position being chosen previews the letter
+# under the cursor, and a short Right press moves it one item along the row.
+enter_initials() {
+    local pos letter shown tries
+    for ((pos = 0; pos < ${#1}; pos++)); do
+        letter=${1:pos:1}
+        for ((tries = 0; tries < 40; tries++)); do
+            shot "name-$pos"
+            shown=$(name_shown "name-$pos")
+            shown=${shown:pos:1}
+            if [ "$shown" = "$letter" ]; then
+                press space
+                break
+            elif [ -n "$shown" ] && [ "$shown" != _ ]; then
+                hold Right 0.06
+            fi
+            sleep 0.15
+        done
+        [ "$tries" -lt 40 ] || { fail "could not choose $letter on the grid"; return 1; }
+    done
+}
+
+# finish_line NAME: the race runs until the level complete banner.
+finish_line() {
+    wait_screen "$1" 30 has_banner "$BANNER_LEVEL_COMPLETE"
+}
+
+# expect_runup NAME LEVEL LEVEL_NAME AUTHOR BEST INITIALS
+expect_runup() {
+    expect_text "$1" "Level $2: $3" 10 10
+    expect_text "$1" "by $4" 10 26
+    expect_text "$1" "$5" -11 10
+    expect_text "$1" "$6" -11 26
+    expect_text "$1" "$(printf 'Retries left: 5\n')" 10 198
+    has_gauge "$1" 0 || fail "$TEST_NAME-$1.png: the gauge at rest is not its empty picture"
+    has_race_time "$1" && fail "$TEST_NAME-$1.png: a race time in the run-up"
+}
+
+start_game levels/laps.txt
+wait_screen title 30 has_title
+start_level runup1 1 || finish
+expect_runup runup1 1 "Warm Lap" "E2E Tester" "0:00.01" XYZ
+
+# Across the start line the clock runs: two readings half a second apart.
+race_off race1
+sleep 0.3
+shot race1a
+t1=$(race_time race1a)
+sleep 0.5
+shot race1b
+t2=$(race_time race1b)
+if [ -z "$t1" ] || [ -z "$t2" ]; then
+    fail "no race time in the race ($t1, $t2)"
+elif [ "$(centiseconds "$t2")" -le "$(centiseconds "$t1")" ]; then
+    fail "the race time does not run: $t1 then $t2"
+fi
+expect_text race1b "0:00.01" -11 10
+expect_no_text race1b "Level 1: Warm Lap" 10 10
+
+# Not a new best: level complete, the clock stopped, no grid.
+finish_line finish1
+expect_text finish1 "Press [A] or [B] to continue" 10 214
+expect_text finish1 "0:00.01" -11 10
+sleep 0.5
+shot finish1-later
+[ -n "$(race_time finish1)" ] && [ "$(race_time finish1)" = "$(race_time finish1-later)" ] ||
+    fail "the race time is not stopped at the finish: $(race_time finish1), then $(race_time finish1-later)"
+
+# On to level 2, with the defaults.
+sleep 0.3
+start_level runup2 2 || finish
+expect_runup runup2 2 "Second Lap" "Test Pilot" "99:59.99" zil
+
+race_off race2
+finish_line finish2
+expect_text finish2 "New best time!" 10 214
+expect_text finish2 "A B C D E F G H" 96 152
+expect_text finish2 "I J K L M N O P" 96 168
+expect_text finish2 "Q R S T U V W X" 96 184
+expect_text finish2 "Y Z" 96 200
+expect_text finish2 "Del" 160 200
+expect_text finish2 "End" 192 200
+expect_text finish2 "A__" 148 136
+finish_time=$(race_time finish2)
+[ -n "$finish_time" ] || fail "no race time on the initials screen"
+
+enter_initials ACE
+wait_for_line "$OUT" "New best time " 20
+line=$(grep "^New best time " "$OUT")
+best=$(sed -n 's/^New best time \([0-9]*:[0-9][0-9]\.[0-9][0-9]\) by ACE$/\1/p' <<<"$line")
+[ -n "$best" ] || fail "the new best time line reads: $line"
+[ "$best" = "${finish_time/;/.}" ] || fail "new best time $best, but the finish showed $finish_time"
+wait_screen finish2-done 10 has_text "Press [A] or [B] to continue" 10 214
+expect_text finish2-done "$best" -11 10
+expect_banner finish2-done "$BANNER_LEVEL_COMPLETE"
+
+# The file: level 1's record untouched, level 2's written at byte 8.
+cs=$(centiseconds "$best")
+expected=$(printf '000000015859 5a00%08x4143 4500' "$cs" | sed 's/ //g')
+actual=$(od -An -v -t x1 "$GAME/levels/laps.hi" | tr -d ' \n')
+[ "$actual" = "$expected" ] || fail "best-times file holds $actual, expected $expected"
+quit_game
+
+# A fresh start shows both records.
+start_game levels/laps.txt
+wait_screen fresh-title 30 has_title
+start_level fresh-runup1 1 || finish
+expect_runup fresh-runup1 1 "Warm Lap" "E2E Tester" "0:00.01" XYZ
+race_off fresh-race1
+finish_line fresh-finish1
+sleep 0.3
+start_level fresh-runup2 2 || finish
+expect_runup fresh-runup2 2 "Second Lap" "Test Pilot" "$best" ACE
+quit_game
+grep -q "^New best time" "$OUT" && fail "a best time was set again after the restart"
+actual=$(od -An -v -t x1 "$GAME/levels/laps.hi" | tr -d ' \n')
+[ "$actual" = "$expected" ] || fail "best-times file changed to $actual by a race that set no record"
+errors=$(game_errors)
+[ -z "$errors" ] || fail "unexpected standard error: $errors"
+finish
