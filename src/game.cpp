@@ -62,6 +62,7 @@ constexpr char DEFAULT_INITIALS[4] = "zil";
 constexpr const char* BEST_TIMES_EXTENSION = ".hi";
 constexpr int RECORD_TIME_BYTES = 4;       // big-endian centiseconds
 constexpr int RECORD_INITIALS_BYTES = 4;   // three characters and a zero byte
+constexpr int RECORD_BYTES = RECORD_TIME_BYTES + RECORD_INITIALS_BYTES;
 
 [[noreturn]] void invalid_level_set(int line) {
     error_at_line(1, errno, SOURCE, line, "%s", "Invalid level set");
@@ -381,6 +382,99 @@ void resume() {
     game_splash_frame = SPLASH_NONE;
 }
 
+// ---- Best-time name entry ---------------------------------------------------
+
+constexpr int GRID_COLUMNS = 8;
+constexpr int ITEM_SPACE = 26;
+constexpr int ITEM_DEL = 27;
+constexpr int ITEM_END = 28;
+constexpr int INITIALS = 3;
+constexpr int MOVE_REPEAT = 4;     // frame periods between moves of a held direction
+constexpr int IDLE_REPEAT = 2;     // frame periods before a new direction is looked at
+constexpr int CHOICE_PAUSE = 10;   // frame periods the cursor rests after A or B
+constexpr char UNCHOSEN = '_';
+
+char item_character(int item) { return item < ITEM_SPACE ? static_cast<char>('A' + item) : ' '; }
+
+void move_cursor(ControlFlags flags) {
+    if (flags & CTRL_LEFT) {
+        game_cursor += game_cursor % GRID_COLUMNS == 0 ? GRID_COLUMNS - 1 : -1;
+    } else if (flags & CTRL_RIGHT) {
+        game_cursor += game_cursor % GRID_COLUMNS == GRID_COLUMNS - 1 ? -(GRID_COLUMNS - 1) : 1;
+    } else if (flags & CTRL_UP) {
+        game_cursor += game_cursor >= GRID_COLUMNS ? -GRID_COLUMNS : 3 * GRID_COLUMNS;
+    } else if (flags & CTRL_DOWN) {
+        game_cursor += game_cursor <= ITEM_SPACE - 1 ? GRID_COLUMNS : -3 * GRID_COLUMNS;
+    } else {
+        game_countdown = IDLE_REPEAT;
+        return;
+    }
+    game_countdown = MOVE_REPEAT;
+}
+
+// t in centiseconds as minutes, seconds and hundredths; separator ';' for
+// the numbers sheet, which has no full stop. Read unsigned, as the finish
+// compares times.
+void format_time(char* text, std::size_t size, int t, char separator) {
+    const unsigned centiseconds = static_cast<unsigned>(t);
+    const unsigned seconds = centiseconds / 100;
+    std::snprintf(text, size, "%u:%.2u%c%.2u", seconds / 60, seconds % 60, separator, centiseconds % 100);
+}
+
+constexpr std::size_t TIME_TEXT = 16;  // "4294967295" centiseconds is "715827:52.95"
+
+void write_best_time(int t) {
+    if (!game_best_file) return;
+    const unsigned char time[RECORD_TIME_BYTES] = {
+        static_cast<unsigned char>(static_cast<std::uint32_t>(t) >> 24),
+        static_cast<unsigned char>(static_cast<std::uint32_t>(t) >> 16),
+        static_cast<unsigned char>(static_cast<std::uint32_t>(t) >> 8), static_cast<unsigned char>(t)};
+    // Write errors are not reported: the record still lives in memory.
+    std::fseek(game_best_file, static_cast<long>(game_level) * RECORD_BYTES, SEEK_SET);
+    std::fwrite(time, 1, sizeof time, game_best_file);
+    std::fwrite(game_name, 1, RECORD_INITIALS_BYTES, game_best_file);
+    std::fflush(game_best_file);
+}
+
+void finish_name_entry() {
+    game_name[INITIALS] = '\0';
+    const int t = timer_elapsed() / 10;
+    char text[TIME_TEXT];
+    format_time(text, sizeof text, t, '.');
+    std::printf("New best time %s by %s\n", text, game_name);
+    Level& level = game_levels[game_level];
+    level.best_time = t;
+    std::memcpy(level.best_initials, game_name, INITIALS);
+    write_best_time(t);
+    game_splash_frame = SPLASH_FINISHED;
+    game_state = STATE_FINISHED;
+    game_countdown = FINISHED_WAIT;
+    timer_stop();
+}
+
+void name_entry_step(ControlFlags flags) {
+    if (game_countdown <= 0) {
+        move_cursor(flags);
+        if (game_cursor > ITEM_END) game_cursor = ITEM_END;
+        // The position being chosen shows what A or B would enter.
+        game_name[game_name_pos] = item_character(game_cursor);
+    }
+    if (!(flags & CTRL_ACTION)) return;
+    if (game_cursor == ITEM_DEL) {
+        game_name[game_name_pos] = UNCHOSEN;
+        if (game_name_pos > 0) game_name[--game_name_pos] = UNCHOSEN;
+        game_countdown = CHOICE_PAUSE;
+    } else if (game_cursor == ITEM_END) {
+        game_countdown = CHOICE_PAUSE;
+        while (game_name_pos < INITIALS) game_name[game_name_pos++] = ' ';
+        finish_name_entry();
+    } else {
+        game_name[game_name_pos++] = item_character(game_cursor);
+        game_countdown = CHOICE_PAUSE;
+        if (game_name_pos == INITIALS) finish_name_entry();
+    }
+}
+
 // Floor of value / 4 (towards minus infinity, as the rotation needs).
 int floor_quarter(int value) { return value >= 0 ? value / 4 : -((3 - value) / 4); }
 
@@ -395,6 +489,103 @@ void view_step(int frames) {
         audio_modify(game_engine_voice, game_engine_sound, FULL_VOLUME, pitch, LOOP);
     }
     sparks_update(game_sparks, GAME_SPARKS, frames);
+}
+
+// ---- HUD and screens ------------------------------------------------------
+
+constexpr int HUD_MARGIN = 10;         // left edge of the texts
+constexpr int HUD_RIGHT = -11;         // right-aligned texts end 11 pixels from the edge
+constexpr int HUD_TOP = 10;            // race time, best time, level line
+constexpr int HUD_SECOND_LINE = 26;    // author and initials
+constexpr int SPLASH_Y = 56;
+constexpr int RETRIES_Y = 198;
+constexpr int PROMPT_Y = 214;
+constexpr int GAUGE_X = 157;
+constexpr int GAUGE_Y = 187;
+constexpr int GAUGE_W = 160;           // one picture of the throttler sheet
+constexpr int GAUGE_H = 50;
+constexpr int SCREEN_MIDDLE = 160;
+constexpr int NAME_ENTRY_Y = 120;      // the name and the grid are laid out below this
+constexpr Uint32 BLINK_ON = 0xFFFFFFFF;  // every bit set: white
+constexpr Uint32 BLINK_OFF = 0;
+
+// Formatted lines hold whole fields: a level set line has at most 241
+// characters before its end, so no field is longer. Text running past the
+// screen's right edge is clipped by the blits.
+constexpr std::size_t FIELD_CHARS = GAME_LINE_BUFFER - 2;
+constexpr std::size_t LEVEL_TEXT = sizeof "Level -2147483648: " + FIELD_CHARS;
+constexpr std::size_t AUTHOR_TEXT = sizeof "by " + FIELD_CHARS;
+constexpr std::size_t RETRIES_TEXT = sizeof "Retries left: -2147483648\n";
+
+SDL_Rect rect(int x, int y, int w, int h) {
+    return SDL_Rect{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w),
+                    static_cast<Uint16>(h)};
+}
+
+// The sheet holds the empty gauge above the full one: the full picture
+// fills the gauge from the left, two columns per unit of speed.
+void draw_gauge(SDL_Surface* surface) {
+    const int w = 2 * game_speed;
+    if (w > 1) {
+        SDL_Rect from = rect(0, GAUGE_H, w, GAUGE_H);
+        SDL_Rect to = rect(GAUGE_X, GAUGE_Y, 0, 0);
+        SDL_BlitSurface(game_throttler->sheet, &from, surface, &to);
+    }
+    if (w <= GAUGE_W - 1) {
+        SDL_Rect from = rect(w, 0, GAUGE_W - w, GAUGE_H);
+        SDL_Rect to = rect(GAUGE_X + w, GAUGE_Y, 0, 0);
+        SDL_BlitSurface(game_throttler->sheet, &from, surface, &to);
+    }
+}
+
+void draw_level_lines(SDL_Surface* surface) {
+    const Level& level = game_levels[game_level];
+    char best[TIME_TEXT];
+    format_time(best, sizeof best, level.best_time, '.');
+    video_draw_text(game_font, best, HUD_RIGHT, HUD_TOP, surface);
+    if (game_state != STATE_RUNUP) return;
+    video_draw_text(game_font, level.best_initials, HUD_RIGHT, HUD_SECOND_LINE, surface);
+    char text[LEVEL_TEXT > AUTHOR_TEXT ? LEVEL_TEXT : AUTHOR_TEXT];
+    std::snprintf(text, sizeof text, "Level %d: %s", game_level + 1, level.name);
+    video_draw_text(game_font, text, HUD_MARGIN, HUD_TOP, surface);
+    std::snprintf(text, sizeof text, "by %s", level.author);
+    video_draw_text(game_font, text, HUD_MARGIN, HUD_SECOND_LINE, surface);
+}
+
+void fill_box(SDL_Surface* surface, int x, int y, int w, int h, Uint32 colour) {
+    SDL_Rect box = rect(x, y, w, h);
+    SDL_FillRect(surface, &box, colour);
+}
+
+// The initials over the letter grid; the highlight boxes blink with the
+// countdown, which the entry keeps resetting.
+void draw_name_entry(SDL_Surface* surface) {
+    const int fw = game_font->frame_w;
+    const int fh = game_font->frame_h;
+    const Uint32 blink = game_countdown % 2 == 0 ? BLINK_ON : BLINK_OFF;
+
+    const int x0 = SCREEN_MIDDLE - (INITIALS * fw) / 2;
+    fill_box(surface, x0 + game_name_pos * fw - 2, 2 * fh + NAME_ENTRY_Y - 2, fw + 3, fh + 3, blink);
+    video_draw_text(game_font, game_name, x0, 2 * fh + NAME_ENTRY_Y, surface);
+
+    const int left = SCREEN_MIDDLE - GRID_COLUMNS * fw;
+    const int top = 4 * fh + NAME_ENTRY_Y;
+    for (int item = 0; item <= ITEM_SPACE; ++item) {
+        const int x = left + 2 * fw * (item % GRID_COLUMNS);
+        const int y = top + 2 * fh * (item / GRID_COLUMNS);
+        if (item == game_cursor) fill_box(surface, x - 2, y - 2, fw + 3, fh + 3, blink);
+        if (item < ITEM_SPACE) video_draw_sprite(game_font, item_character(item), x, y, surface);
+    }
+    const struct {
+        int item;
+        const char* text;
+        int x;
+    } words[] = {{ITEM_DEL, "Del", left + 8 * fw}, {ITEM_END, "End", left + 12 * fw}};
+    const int y = top + 6 * fh;
+    for (const auto& word : words) {
+        if (game_cursor == word.item) fill_box(surface, word.x - 2, y - 2, 3 * fw + 3, fh + 3, blink);
+        video_draw_text(game_font, word.text, word.x, y, surface);
+    }
 }
 
 // ---- Sparks -------------------------------------------------------------
@@ -540,6 +731,7 @@ void game_update(const ControlFlags* flags, int frames) {
         break;
     case STATE_NAME_ENTRY:
         coast(frames);
+        name_entry_step(f);
         break;
     case STATE_CRASHED:
         coast(frames);
@@ -564,6 +756,40 @@ void game_draw(SDL_Surface* surface) {
     tunnel_render(game_view.x, game_view.y, game_view.depth, game_view.rotation, game_view.map->rings,
                   game_view.map->count, game_view.texture, surface);
     sparks_draw(game_sparks, GAME_SPARKS, surface);
+
+    if (game_state != STATE_TITLE) draw_gauge(surface);
+    const int elapsed = timer_elapsed();
+    if (elapsed != 0) {
+        char text[TIME_TEXT];
+        format_time(text, sizeof text, elapsed / 10, ';');
+        video_draw_text(game_numbers, text, HUD_MARGIN, HUD_TOP, surface);
+    }
+    if (game_state == STATE_RUNUP || game_state == STATE_RACE || game_state == STATE_FINISHED) {
+        draw_level_lines(surface);
+    }
+    if (game_splash_frame != SPLASH_NONE) {
+        video_draw_sprite(game_splash, game_splash_frame, VIDEO_CENTRE, SPLASH_Y, surface);
+    }
+    if (game_state == STATE_RUNUP || game_state == STATE_CRASHED) {
+        char text[RETRIES_TEXT];
+        std::snprintf(text, sizeof text, "Retries left: %d\n", game_retries);
+        video_draw_text(game_font, text, HUD_MARGIN, RETRIES_Y, surface);
+    }
+    switch (game_state) {
+    case STATE_FINISHED:
+    case STATE_CRASHED:
+        video_draw_text(game_font, "Press [A] or [B] to continue", HUD_MARGIN, PROMPT_Y, surface);
+        break;
+    case STATE_TITLE:
+        video_draw_text(game_font, "Press [A] or [B] to start", HUD_MARGIN, PROMPT_Y, surface);
+        break;
+    case STATE_NAME_ENTRY:
+        video_draw_text(game_font, "New best time!", HUD_MARGIN, PROMPT_Y, surface);
+        draw_name_entry(surface);
+        break;
+    default:
+        break;
+    }
 }
 
 // ---- Sparks -------------------------------------------------------------
