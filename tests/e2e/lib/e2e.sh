@@ -303,3 +303,18 @@ listen() {
     read -r PEAK RMS <<<"$(sound_level "$from" "$to")"
     [ "$to" -gt "$from" ] || fail "no sound captured in $1 s"
 }
+
+# --- Exit listings ----------------------------------------------------------
+
+# expect_listing FILE HEADING [NAME...]: the heading is followed by exactly
+# these tab-indented names, in any order (the caches list them in their own).
+expect_listing() {
+    local file=$1 heading=$2
+    shift 2
+    grep -qxF -- "$heading" "$file" || { fail "$(basename "$file") lacks the heading $heading"; return; }
+    local listed expected
+    listed=$(awk -v h="$heading" '$0 == h { on = 1; next } on && /^\t/ { print substr($0, 2); next } { on = 0 }' "$file" | sort)
+    expected=$(printf '%s\n' "$@" | sed '/^$/d' | sort)
+    [ "$listed" = "$expected" ] ||
+        fail "$(basename "$file"): under '$heading' $(echo $listed), expected $(echo $expected)"
+}
