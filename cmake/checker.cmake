@@ -1,0 +1,10 @@
+# gyrotube-check: the level-set checker and route search for level authors,
+# built beside the game so it finds levels/ and level pictures as the game does.
+
+add_executable(gyrotube-check
+  ${CMAKE_SOURCE_DIR}/tools/checker/main.cpp
+  ${CMAKE_SOURCE_DIR}/tools/checker/level_set_check.cpp
+  ${CMAKE_SOURCE_DIR}/tools/checker/route_search.cpp)
+target_link_libraries(gyrotube-check PRIVATE gyrotube_core)
+set_target_properties(gyrotube-check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${GYROTUBE_BIN_DIR})
+

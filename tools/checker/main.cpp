@@ -1,0 +1,161 @@
+// gyrotube-check: checks a level set for level authors and searches every
+// level for a way to the finish with the game's own rules.
+
+#include "level_set_check.h"
+#include "route_search.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* DEFAULT_LEVEL_SET = "levels/default.txt";
+constexpr int EXIT_SOUND = 0;
+constexpr int EXIT_PROBLEMS = 1;
+constexpr int EXIT_USAGE = 2;
+
+// States kept from one update to the next: enough for every default level,
+// small enough for the whole set in seconds.
+constexpr int SEARCH_BEAM = 1500;
+// A level the first search cannot finish is searched again, wider, before it
+// is called unfinishable.
+constexpr int WIDE_SEARCH_BEAM = 4 * SEARCH_BEAM;
+
+constexpr const char* USAGE = "Usage: gyrotube-check [--quiet] [LEVELSET]\n";
+
+constexpr const char* HELP =
+    "Checks a Gyrotube level set the way the game reads it, and rides every level\n"
+    "with the game's own rules to find whether it can be finished.\n"
+    "\n"
+    "LEVELSET is found as the game finds it: a relative path beside the game's\n"
+    "executable (default \"levels/default.txt\"); the best-times file is the level\n"
+    "set's path with \".hi\", relative to the current folder.\n"
+    "\n"
+    "Reports every problem at once, each with its level set line number:\n"
+    "  a level line without its three \"|\" or without a line end, or too long;\n"
+    "  a map picture that cannot be loaded or is not exactly 32 pixels wide;\n"
+    "  a texture picture that cannot be loaded;\n"
+    "  a best-times record the game would ignore (an all-zero record is a level\n"
+    "  with no best time yet, not damage).\n"
+    "Then, for each level, a search over the controls (throttle, steering, jump)\n"
+    "run update by update from the level start prints the best race time found, as\n"
+    "the race clock shows it, or the furthest ring any path reached.\n"
+    "\n"
+    "Options:\n"
+    "  --quiet   print errors only\n"
+    "  --help    print this text\n"
+    "\n"
+    "Exit status: 0 when every level is sound and can be finished, 1 otherwise,\n"
+    "2 for a usage error.\n";
+
+std::FILE* out;  // the report; the game's own progress lines go nowhere
+
+// The game's modules log their loading and freeing on standard output: the
+// report keeps the original output and the game's lines are dropped.
+void separate_report() {
+    std::fflush(stdout);
+    const int fd = dup(STDOUT_FILENO);
+    out = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (!out) {
+        out = stdout;
+        return;
+    }
+    if (!std::freopen("/dev/null", "w", stdout)) out = stdout;
+}
+
+std::string race_clock(int centiseconds) {
+    const int seconds = centiseconds / 100;
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%.2d.%.2d", seconds / 60, seconds % 60, centiseconds % 100);
+    return text;
+}
+
+void print_error(const char* set, int line, const std::string& text) {
+    if (line > 0) {
+        std::fprintf(out, "%s:%d: error: %s\n", set, line, text.c_str());
+    } else {
+        std::fprintf(out, "%s: error: %s\n", set, text.c_str());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool quiet = false;
+    const char* set = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0) {
+            std::fputs(USAGE, stdout);
+            std::fputs(HELP, stdout);
+            return EXIT_SOUND;
+        }
+        if (std::strcmp(arg, "--quiet") == 0) {
+            quiet = true;
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            std::fprintf(stderr, "gyrotube-check: unknown option %s\n%s", arg, USAGE);
+            return EXIT_USAGE;
+        } else if (set) {
+            std::fprintf(stderr, "gyrotube-check: one level set at a time\n%s", USAGE);
+            return EXIT_USAGE;
+        } else {
+            set = arg;
+        }
+    }
+    if (!set) set = DEFAULT_LEVEL_SET;
+    separate_report();
+
+    const LevelSetCheck check = check_level_set(set);
+    int errors = 0;
+    for (const Problem& p : check.problems) {
+        if (p.line == 0) {
+            print_error(set, 0, p.text);
+            ++errors;
+        }
+    }
+
+    if (!check.levels.empty()) route_search_init();
+    for (std::size_t i = 0; i < check.levels.size(); ++i) {
+        const LevelEntry& level = check.levels[i];
+        for (const Problem& p : check.problems) {
+            if (p.line != level.line) continue;
+            print_error(set, p.line, p.text);
+            ++errors;
+        }
+        if (!level.map_loads) continue;
+        // The ride does not depend on the wall: a level whose texture cannot
+        // be loaded is ridden with its map picture on the wall instead.
+        const std::string& wall = level.texture_loads ? level.texture_path : level.map_path;
+        RouteResult route = route_search(level.map_path.c_str(), wall.c_str(), SEARCH_BEAM);
+        if (!route.finished) route = route_search(level.map_path.c_str(), wall.c_str(), WIDE_SEARCH_BEAM);
+        const std::string title = "level " + std::to_string(i + 1) + " \"" + level.name + "\"";
+        if (route.finished) {
+            if (!quiet) {
+                std::fprintf(out, "%s:%d: %s: finished in %s (%d rings)\n", set, level.line, title.c_str(),
+                             race_clock(route.best_centiseconds).c_str(), route.ring_count);
+            }
+        } else {
+            print_error(set, level.line,
+                        title + " cannot be finished: no path got past ring " +
+                            std::to_string(route.furthest_ring) + " of " + std::to_string(route.ring_count) +
+                            " (map picture row " +
+                            std::to_string(route.ring_count - 1 - route.furthest_ring) + " from the top)");
+            ++errors;
+        }
+    }
+
+    if (!quiet) {
+        for (const Problem& note : check.notes) std::fprintf(out, "%s: note: %s\n", set, note.text.c_str());
+        const std::size_t count = check.levels.size();
+        const char* levels = count == 1 ? "level" : "levels";
+        if (errors == 0) {
+            std::fprintf(out, "%s: %zu %s, all sound and finishable\n", set, count, levels);
+        } else {
+            std::fprintf(out, "%s: %d problem%s in %zu %s\n", set, errors, errors == 1 ? "" : "s", count, levels);
+        }
+    }
+    std::fflush(out);
+    return errors == 0 ? EXIT_SOUND : EXIT_PROBLEMS;
+}
