@@ -63,6 +63,13 @@ constexpr const char* BEST_TIMES_EXTENSION = ".hi";
 constexpr int RECORD_TIME_BYTES = 4;       // big-endian centiseconds
 constexpr int RECORD_INITIALS_BYTES = 4;   // three characters and a zero byte
 constexpr int RECORD_BYTES = RECORD_TIME_BYTES + RECORD_INITIALS_BYTES;
+constexpr int INITIALS = 3;
+
+// The fixed sheets' frames.
+constexpr int SPLASH_W = 320, SPLASH_H = 64;  // one full-width banner
+constexpr int GAUGE_W = 160, GAUGE_H = 50;    // the throttle gauge, empty above full
+constexpr int FONT_W = 8, FONT_H = 8;         // glyphs from the space character
+constexpr int DIGIT_W = 18, DIGIT_H = 20;     // "0" to "9", then ":" and ";"
 
 [[noreturn]] void invalid_level_set(int line) {
     error_at_line(1, errno, SOURCE, line, "%s", "Invalid level set");
@@ -76,10 +83,10 @@ constexpr int RECORD_BYTES = RECORD_TIME_BYTES + RECORD_INITIALS_BYTES;
 }
 
 void load_fixed_resources() {
-    game_splash = video_load_sprites("data/splash.png", 320, 64, 0);
-    game_throttler = video_load_sprites("data/throttler.png", 160, 50, 0);
-    game_font = video_load_sprites("data/font.png", 8, 8, ' ');
-    game_numbers = video_load_sprites("data/numbers.png", 18, 20, '0');
+    game_splash = video_load_sprites("data/splash.png", SPLASH_W, SPLASH_H, 0);
+    game_throttler = video_load_sprites("data/throttler.png", GAUGE_W, GAUGE_H, 0);
+    game_font = video_load_sprites("data/font.png", FONT_W, FONT_H, ' ');
+    game_numbers = video_load_sprites("data/numbers.png", DIGIT_W, DIGIT_H, '0');
     game_engine_sound = audio_load_sample("data/engine.wav");
     game_bell_sound = audio_load_sample("data/bell.wav");
     game_crash_sound = audio_load_sample("data/crash.wav");
@@ -132,7 +139,7 @@ void read_best_times() {
         if (!record_accepted(t, initials)) continue;
         Level& level = game_levels[number - 1];
         level.best_time = static_cast<int>(t);
-        std::memcpy(level.best_initials, initials, 3);
+        std::memcpy(level.best_initials, initials, INITIALS);
     }
     std::rewind(game_best_file);
 }
@@ -388,7 +395,6 @@ constexpr int GRID_COLUMNS = 8;
 constexpr int ITEM_SPACE = 26;
 constexpr int ITEM_DEL = 27;
 constexpr int ITEM_END = 28;
-constexpr int INITIALS = 3;
 constexpr int MOVE_REPEAT = 4;     // frame periods between moves of a held direction
 constexpr int IDLE_REPEAT = 2;     // frame periods before a new direction is looked at
 constexpr int CHOICE_PAUSE = 10;   // frame periods the cursor rests after A or B
@@ -404,7 +410,7 @@ void move_cursor(ControlFlags flags) {
     } else if (flags & CTRL_UP) {
         game_cursor += game_cursor >= GRID_COLUMNS ? -GRID_COLUMNS : 3 * GRID_COLUMNS;
     } else if (flags & CTRL_DOWN) {
-        game_cursor += game_cursor <= ITEM_SPACE - 1 ? GRID_COLUMNS : -3 * GRID_COLUMNS;
+        game_cursor += game_cursor < ITEM_SPACE ? GRID_COLUMNS : -3 * GRID_COLUMNS;
     } else {
         game_countdown = IDLE_REPEAT;
         return;
@@ -502,8 +508,6 @@ constexpr int RETRIES_Y = 198;
 constexpr int PROMPT_Y = 214;
 constexpr int GAUGE_X = 157;
 constexpr int GAUGE_Y = 187;
-constexpr int GAUGE_W = 160;           // one picture of the throttler sheet
-constexpr int GAUGE_H = 50;
 constexpr int SCREEN_MIDDLE = 160;
 constexpr int NAME_ENTRY_Y = 120;      // the name and the grid are laid out below this
 constexpr Uint32 BLINK_ON = 0xFFFFFFFF;  // every bit set: white
