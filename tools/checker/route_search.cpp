@@ -15,7 +15,8 @@ constexpr int FRAME_RATE = 37;          // the game's pacer rate
 constexpr int MS_PER_CENTISECOND = 10;
 constexpr int DEPTH_PER_RING = 8;
 constexpr int DEPTH_SHIFT = 3;          // depth >> 3 is the ring
-constexpr int MAX_DEPTH_PER_UPDATE = 20;  // top speed 80, a quarter of it per frame period
+constexpr int MAX_SPEED = 80;
+constexpr int MAX_DEPTH_PER_UPDATE = MAX_SPEED >> 2;  // the view moves a quarter of the speed
 constexpr int ROTATION_MASK = 255;      // only the low 8 bits of the rotation count
 
 // A search that has not moved its furthest point for this many updates (over
@@ -89,18 +90,18 @@ void step(ControlFlags flags) {
     }
 }
 
-// Two states that agree on everything but their depth ride on alike, the
-// deeper one ahead: of such a pair only the deeper one is kept.
+// Two states that agree on these ride on identically from here.
 bool same_ride(const Snapshot& a, const Snapshot& b) {
-    return a.depth == b.depth && a.state == b.state && a.rotation == b.rotation && a.speed == b.speed && a.steer == b.steer &&
-           a.height == b.height && a.vspeed == b.vspeed;
+    return a.depth == b.depth && a.state == b.state && a.rotation == b.rotation && a.speed == b.speed &&
+           a.steer == b.steer && a.height == b.height && a.vspeed == b.vspeed;
 }
 
 std::uint64_t ride_hash(const Snapshot& s) {
     std::uint64_t h = 0;
-    for (const int v : {static_cast<int>(s.state), static_cast<int>(s.rotation), s.speed, s.steer, s.height,
-                        s.vspeed}) {
-        h = (h ^ static_cast<std::uint32_t>(v)) * 0x100000001b3ULL;
+    for (const std::uint32_t v : {s.depth, static_cast<std::uint32_t>(s.state), s.rotation,
+                                  static_cast<std::uint32_t>(s.speed), static_cast<std::uint32_t>(s.steer),
+                                  static_cast<std::uint32_t>(s.height), static_cast<std::uint32_t>(s.vspeed)}) {
+        h = (h ^ v) * 0x100000001b3ULL;  // FNV-style multiply, then fold the high bits down
         h ^= h >> 29;
     }
     return h;
@@ -140,16 +141,6 @@ bool ahead(const Snapshot& a, const Snapshot& b) {
     return a.timer_base > b.timer_base;
 }
 
-// Of two states riding alike (the same speed), the one that will pass any
-// later depth with less time on the clock: at speed v a state at depth d that
-// started the clock at b passes depth D at clock (D - d) * period / v + T - b,
-// so the larger d * period + b * v wins.
-bool sooner(const Snapshot& a, const Snapshot& b) {
-    const std::int64_t v = a.speed >> 2;
-    return signed_depth(a.depth) * timer_period + std::int64_t{a.timer_base} * v >
-           signed_depth(b.depth) * timer_period + std::int64_t{b.timer_base} * v;
-}
-
 // Open-addressing set of the states reached in one update, keeping for each
 // ride the copy that crossed the start line last (the least time on the
 // clock).
@@ -176,7 +167,7 @@ public:
             }
             Snapshot& held = states_[static_cast<std::size_t>(slots_[i])];
             if (same_ride(held, s)) {
-                if (sooner(s, held)) held = s;
+                if (s.timer_base > held.timer_base) held = s;
                 return;
             }
         }
@@ -204,7 +195,7 @@ std::int64_t least_race_ms(const Snapshot& s, std::int64_t end_depth) {
 }
 
 constexpr int SPEED_BAND_SHIFT = 3;  // speeds 0-7, 8-15, ... 80 share a band
-constexpr int SPEED_BANDS = (80 >> SPEED_BAND_SHIFT) + 1;
+constexpr int SPEED_BANDS = (MAX_SPEED >> SPEED_BAND_SHIFT) + 1;
 
 // Picks the states kept from one update to the next: an equal share for
 // every band of speeds, the furthest along in each, then the furthest of the
@@ -234,8 +225,8 @@ public:
             const auto cut = first + static_cast<std::ptrdiff_t>(std::min(share, start[b + 1] - start[b]));
             std::nth_element(first, cut, last, ahead);
             states.insert(states.end(), first, cut);
-            rest = static_cast<std::size_t>(std::copy(cut, last, scratch_.begin() + static_cast<std::ptrdiff_t>(rest)) -
-                                            scratch_.begin());
+            const auto rest_end = std::copy(cut, last, scratch_.begin() + static_cast<std::ptrdiff_t>(rest));
+            rest = static_cast<std::size_t>(rest_end - scratch_.begin());
         }
         const auto first = scratch_.begin();
         const auto cut = first + static_cast<std::ptrdiff_t>(std::min(beam_ - states.size(), rest));
@@ -313,7 +304,9 @@ RouteResult route_search(const char* map_path, const char* texture_path, int bea
         for (const Snapshot& s : next.states()) {
             furthest = std::max(furthest, signed_depth(s.depth));
             if (s.state == STATE_RUNUP && s.timer_frame - start.timer_frame > RUNUP_UPDATES) continue;
-            if (result.finished && least_race_ms(s, end_depth) / MS_PER_CENTISECOND >= result.best_centiseconds) {
+            // Nor can a state that would not beat the best time found.
+            if (result.finished &&
+                least_race_ms(s, end_depth) / MS_PER_CENTISECOND >= result.best_centiseconds) {
                 continue;
             }
             current.push_back(s);
