@@ -34,16 +34,21 @@ has_text paused-later "99:59.99" -11 10 && fail "the best time shows while pause
 
 # racing NAME: the race time without the paused banner.
 racing() { has_race_time "$1" && ! has_banner "$1" "$BANNER_PAUSED"; }
+# now_cs: the wall clock in centiseconds.
+now_cs() { local t=${EPOCHREALTIME/./}; echo $((t / 10000)); }
 press p
+pressed=$(now_cs)
 wait_screen resumed 10 racing
+waited=$(($(now_cs) - pressed))
 sleep 0.5
 shot resumed-later
 t0=$(centiseconds "$paused_time")
 t1=$(centiseconds "$(race_time resumed)")
 t2=$(centiseconds "$(race_time resumed-later)")
-# The clock goes on from the paused time: none of the pause (well over a
-# second) is counted.
-[ "$t1" -ge "$t0" ] && [ "$t1" -lt $((t0 + 100)) ] || fail "after resuming the time is $t1 cs, paused at $t0 cs"
+# The clock goes on from the paused time: it counts no more than the time
+# since the second P (a frame or two of slack), none of the pause itself.
+[ "$t1" -ge "$t0" ] && [ "$t1" -le $((t0 + waited + 10)) ] ||
+    fail "after resuming the time is $t1 cs, paused at $t0 cs, resumed $waited cs before"
 [ "$t2" -gt "$t1" ] || fail "the race time does not run after resuming: $t1 then $t2 cs"
 expect_text resumed-later "99:59.99" -11 10
 listen 0.5
