@@ -86,17 +86,29 @@ make_map() {
 }
 
 # start_x DISPLAY_NUMBER: a 320x240 virtual screen, where the full-screen game
-# is pixel-exact.
+# is pixel-exact. Each test has its own number from 80 to 89; when another run
+# of the suite holds it, the next free one of those is taken, so that keys
+# never go to someone else's game.
 start_x() {
-    export DISPLAY=":$1"
-    Xvfb "$DISPLAY" -screen 0 320x240x24 -nolisten tcp >/dev/null 2>&1 &
-    PIDS+=($!)
-    local i
-    for ((i = 0; i < 200; i++)); do
-        [ -e "/tmp/.X11-unix/X$1" ] && return 0
-        sleep 0.1
+    local n i server
+    for n in "$1" $(seq 80 89); do
+        [ -e "/tmp/.X$n-lock" ] && continue
+        Xvfb ":$n" -screen 0 320x240x24 -nolisten tcp >/dev/null 2>&1 &
+        server=$!
+        PIDS+=($server)
+        for ((i = 0; i < 200; i++)); do
+            kill -0 "$server" 2>/dev/null || break  # lost the race for this number
+            if [ -e "/tmp/.X11-unix/X$n" ] && xdpyinfo -display ":$n" >/dev/null 2>&1; then
+                # Still ours: a server that found the number taken is gone by now.
+                sleep 0.2
+                kill -0 "$server" 2>/dev/null || break
+                export DISPLAY=":$n"
+                return 0
+            fi
+            sleep 0.1
+        done
     done
-    fail "Xvfb $DISPLAY did not start"
+    fail "no virtual X server could be started on displays 80 to 89"
     finish
 }
 
