@@ -103,9 +103,12 @@ int count_levels(FILE* file) {
     return count;
 }
 
-void parse_levels(FILE* file) {
+// Returns the number of levels filled: fewer than counted when the file
+// changed between the passes or cannot be read twice (a pipe).
+int parse_levels(FILE* file) {
     char line[GAME_LINE_BUFFER];
-    for (int filled = 0; filled < game_level_count && std::fgets(line, sizeof line, file);) {
+    int filled = 0;
+    while (filled < game_level_count && std::fgets(line, sizeof line, file)) {
         if (!game_is_level_line(line)) continue;
         char* fields[FIELDS];
         const int invalid = game_cut_level_line(line, fields);
@@ -121,6 +124,7 @@ void parse_levels(FILE* file) {
         level.best_time = DEFAULT_BEST_TIME;
         std::memcpy(level.best_initials, DEFAULT_INITIALS, sizeof level.best_initials);
     }
+    return filled;
 }
 
 bool record_accepted(std::uint32_t time, const char initials[RECORD_INITIALS_BYTES]) {
@@ -662,8 +666,11 @@ void game_load_level_set(const char* path) {
     if (game_level_count == 0) invalid_level_set(LINE_NO_LEVELS);
     game_levels = static_cast<Level*>(std::calloc(game_level_count, sizeof(Level)));
     if (!game_levels) out_of_memory(LINE_LEVELS_ALLOC);
-    parse_levels(file);
+    // Only levels read in full are kept; with none the set is as empty as one
+    // without level lines.
+    game_level_count = parse_levels(file);
     std::fclose(file);
+    if (game_level_count == 0) invalid_level_set(LINE_NO_LEVELS);
 
     if (game_best_file) {
         std::fclose(game_best_file);

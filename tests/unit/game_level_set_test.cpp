@@ -248,6 +248,23 @@ TEST_F(LevelSet, InvalidSetsStopAtTheirLines) {
     }
 }
 
+TEST_F(LevelSet, ALevelSetThatCannotBeReadTwiceStopsAsAnEmptyOne) {
+    // A pipe gives its lines to the counting pass only: the levels counted
+    // never arrive, which must end in the loader's own error, not a crash.
+    const std::string pipe = dir.file("set.pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string text = line("One") + line("Two");
+    EXPECT_EXIT(
+        {
+            if (fork() == 0) {
+                fixture::write_file(pipe, text);
+                _exit(0);
+            }
+            load(pipe);
+        },
+        ExitedWithCode(1), "src/game:150: Invalid level set");
+}
+
 TEST_F(LevelSet, AMissingLevelSetIsFatalAtFopen) {
     const std::string path = dir.file("absent.txt");
     EXPECT_EXIT(game_load_level_set(path.c_str()), ExitedWithCode(1),
