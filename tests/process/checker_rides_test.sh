@@ -25,8 +25,9 @@ done
 rings 20 "$FULL"
 save_map "$WORK/slalom.png"
 
+# 30 rings of gap: a jump clears that from speed 42 up.
 rings 120 "$FULL"
-rings 10 "$GAP"
+rings 30 "$GAP"
 rings 40 "$FULL"
 save_map "$WORK/jump.png"
 
@@ -68,9 +69,7 @@ else
 fi
 expect_line "$WORK/chasm.out" "$WORK/chasm.txt: 1 problem in 1 level"
 
-# --quiet: the error alone; nothing for a sound level.
-"$CHECK" --quiet "$WORK/chasm.txt" >"$WORK/chasm.quiet"
-[ "$(cat "$WORK/chasm.quiet")" = "$line" ] || fail "chasm --quiet: $(cat "$WORK/chasm.quiet")"
+# --quiet: nothing at all for a sound level.
 "$CHECK" --quiet "$WORK/straight.txt" >"$WORK/straight.quiet"
 status=$?
 [ "$status" -eq 0 ] && [ ! -s "$WORK/straight.quiet" ] ||

@@ -18,7 +18,7 @@ constexpr int EXIT_USAGE = 2;
 
 // States kept from one update to the next: enough for every default level,
 // small enough for the whole set in seconds.
-constexpr int SEARCH_BEAM = 1500;
+constexpr int SEARCH_BEAM = 1000;
 // A level the first search cannot finish is searched again, wider, before it
 // is called unfinishable.
 constexpr int WIDE_SEARCH_BEAM = 4 * SEARCH_BEAM;

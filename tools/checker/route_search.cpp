@@ -16,6 +16,7 @@ constexpr int MS_PER_CENTISECOND = 10;
 constexpr int DEPTH_PER_RING = 8;
 constexpr int DEPTH_SHIFT = 3;          // depth >> 3 is the ring
 constexpr int MAX_SPEED = 80;
+constexpr int MAX_STEER = 60;
 constexpr int MAX_DEPTH_PER_UPDATE = MAX_SPEED >> 2;  // the view moves a quarter of the speed
 constexpr int ROTATION_MASK = 255;      // only the low 8 bits of the rotation count
 
@@ -90,18 +91,43 @@ void step(ControlFlags flags) {
     }
 }
 
-// Two states that agree on these ride on identically from here.
-bool same_ride(const Snapshot& a, const Snapshot& b) {
-    return a.depth == b.depth && a.state == b.state && a.rotation == b.rotation && a.speed == b.speed &&
-           a.steer == b.steer && a.height == b.height && a.vspeed == b.vspeed;
+// Signed depth: the run-up's wrapped depth counts as before ring 0.
+std::int64_t signed_depth(std::uint32_t depth) { return static_cast<std::int32_t>(depth); }
+
+// Further along; at the same depth, the later start (less time on the clock).
+bool ahead(const Snapshot& a, const Snapshot& b) {
+    const std::int64_t da = signed_depth(a.depth), db = signed_depth(b.depth);
+    if (da != db) return da > db;
+    return a.timer_base > b.timer_base;
 }
 
-std::uint64_t ride_hash(const Snapshot& s) {
+// States alike enough to share a cell of the search: depth, rotation, speed
+// and steering each in the same pair of values, the same height and vertical
+// speed. Only the one further along is kept of a cell: the beam would
+// otherwise fill with near-copies of a few rides instead of holding many.
+constexpr int CELL_SHIFT = 1;
+
+struct Cell {
+    std::uint32_t depth, rotation;
+    int state, speed, steer, height, vspeed;
+    bool operator==(const Cell& o) const {
+        return depth == o.depth && rotation == o.rotation && state == o.state && speed == o.speed &&
+               steer == o.steer && height == o.height && vspeed == o.vspeed;
+    }
+};
+
+Cell cell_of(const Snapshot& s) {
+    // The steering is offset to count from its lower limit, so that the
+    // shift pairs values alike on both sides of 0.
+    return {s.depth >> CELL_SHIFT, s.rotation >> CELL_SHIFT, static_cast<int>(s.state), s.speed >> CELL_SHIFT,
+            (s.steer + MAX_STEER) >> CELL_SHIFT, s.height, s.vspeed};
+}
+
+std::uint64_t cell_hash(const Cell& c) {
     std::uint64_t h = 0;
-    for (const std::uint32_t v : {s.depth, static_cast<std::uint32_t>(s.state), s.rotation,
-                                  static_cast<std::uint32_t>(s.speed), static_cast<std::uint32_t>(s.steer),
-                                  static_cast<std::uint32_t>(s.height), static_cast<std::uint32_t>(s.vspeed)}) {
-        h = (h ^ v) * 0x100000001b3ULL;  // FNV-style multiply, then fold the high bits down
+    for (const int v : {static_cast<int>(c.depth), static_cast<int>(c.rotation), c.state, c.speed, c.steer,
+                        c.height, c.vspeed}) {
+        h = (h ^ static_cast<std::uint32_t>(v)) * 0x100000001b3ULL;  // FNV-style multiply, high bits folded down
         h ^= h >> 29;
     }
     return h;
@@ -131,22 +157,10 @@ std::vector<ControlFlags> controls_for(bool airborne) {
 bool racing(GameState state) { return state == STATE_RUNUP || state == STATE_RACE; }
 bool finished(GameState state) { return state == STATE_FINISHED || state == STATE_NAME_ENTRY; }
 
-// Signed depth: the run-up's wrapped depth counts as before ring 0.
-std::int64_t signed_depth(std::uint32_t depth) { return static_cast<std::int32_t>(depth); }
-
-// Further along; at the same depth, the later start (less time on the clock).
-bool ahead(const Snapshot& a, const Snapshot& b) {
-    const std::int64_t da = signed_depth(a.depth), db = signed_depth(b.depth);
-    if (da != db) return da > db;
-    return a.timer_base > b.timer_base;
-}
-
-// Open-addressing set of the states reached in one update, keeping for each
-// ride the copy that crossed the start line last (the least time on the
-// clock).
-class RideSet {
+// Open-addressing set of the states reached in one update, one per cell.
+class CellSet {
 public:
-    explicit RideSet(std::size_t capacity) {
+    explicit CellSet(std::size_t capacity) {
         std::size_t size = 1;
         while (size < capacity * 2) size <<= 1;
         slots_.assign(size, -1);
@@ -156,18 +170,21 @@ public:
     void clear() {
         std::fill(slots_.begin(), slots_.end(), -1);
         states_.clear();
+        cells_.clear();
     }
 
     void add(const Snapshot& s) {
-        for (std::size_t i = ride_hash(s) & mask_;; i = (i + 1) & mask_) {
+        const Cell cell = cell_of(s);
+        for (std::size_t i = cell_hash(cell) & mask_;; i = (i + 1) & mask_) {
             if (slots_[i] < 0) {
                 slots_[i] = static_cast<int>(states_.size());
                 states_.push_back(s);
+                cells_.push_back(cell);
                 return;
             }
-            Snapshot& held = states_[static_cast<std::size_t>(slots_[i])];
-            if (same_ride(held, s)) {
-                if (s.timer_base > held.timer_base) held = s;
+            const auto held = static_cast<std::size_t>(slots_[i]);
+            if (cells_[held] == cell) {
+                if (ahead(s, states_[held])) states_[held] = s;
                 return;
             }
         }
@@ -178,6 +195,7 @@ public:
 private:
     std::vector<int> slots_;
     std::vector<Snapshot> states_;
+    std::vector<Cell> cells_;  // cells_[i] is the cell of states_[i]
     std::size_t mask_;
 };
 
@@ -279,7 +297,7 @@ RouteResult route_search(const char* map_path, const char* texture_path, int bea
     const std::vector<ControlFlags> ground = controls_for(false);
     const std::vector<ControlFlags> air = controls_for(true);
     std::vector<Snapshot> current = {start};
-    RideSet next(width * ground.size());
+    CellSet next(width * ground.size());
     BeamPicker picker(width);
 
     while (!current.empty() && stalled < STALL_UPDATES) {

@@ -19,8 +19,8 @@ save_map() {
     {
         printf 'P2\n%d %d\n255\n' "$width" "${#MAP_RINGS[@]}"
         for ((i = ${#MAP_RINGS[@]} - 1; i >= 0; i--)); do
-            printf '%s\n' "${MAP_RINGS[$i]}" | sed 's/#/255 /g; s/\./0 /g'
-        done
+            printf '%s\n' "${MAP_RINGS[$i]}"
+        done | sed 's/#/255 /g; s/\./0 /g'
     } >"$pgm"
     convert "$pgm" "$1" || { echo "save_map: convert failed for $1" >&2; return 1; }
     rm -f "$pgm"
