@@ -76,6 +76,14 @@ status=$?
 [ "$status" -eq 0 ] || fail "sound set: exit status $status: $(cat "$WORK/sound.out")"
 [ -e "$WORK/sound.hi" ] && fail "sound set: a best-times file was made"
 
+# Records past the last level are only noted: the game reads none of them.
+cp "$WORK/sound.txt" "$WORK/extra.txt"
+printf '\x00\x00\x17\x70RUN\x00''\x00\x00\x17\x70RUN\x00' >"$WORK/extra.hi"
+"$CHECK" "$WORK/extra.txt" >"$WORK/extra.out"
+status=$?
+[ "$status" -eq 0 ] || fail "extra records: exit status $status: $(cat "$WORK/extra.out")"
+expect_line "$WORK/extra.out" "$WORK/extra.txt: note: \"$WORK/extra.hi\" holds records past the last level; the game ignores them"
+
 # Whole-file faults: no such level set; no level line.
 "$CHECK" "$WORK/absent.txt" >"$WORK/absent.out" 2>&1
 status=$?

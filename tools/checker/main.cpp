@@ -133,8 +133,9 @@ int main(int argc, char** argv) {
         const std::string title = "level " + std::to_string(i + 1) + " \"" + level.name + "\"";
         if (route.finished) {
             if (!quiet) {
-                std::fprintf(out, "%s:%d: %s: finished in %s (%d rings)\n", set, level.line, title.c_str(),
-                             race_clock(route.best_centiseconds).c_str(), route.ring_count);
+                std::fprintf(out, "%s:%d: %s: finished in %s (%d ring%s)\n", set, level.line, title.c_str(),
+                             race_clock(route.best_centiseconds).c_str(), route.ring_count,
+                             route.ring_count == 1 ? "" : "s");
             }
         } else {
             print_error(set, level.line,
