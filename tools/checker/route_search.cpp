@@ -32,8 +32,9 @@ constexpr int RUNUP_UPDATES = 100;
 
 // Silent stand-ins for the game's sounds: the mixer never plays a sample of
 // no frames, and no sound device is opened.
+constexpr std::uint16_t NATURAL_STEP = 256;  // 8.8: played at the device's rate
 std::int16_t silence[1];
-Sample silent_sample = {silence, 0, 256};
+Sample silent_sample = {silence, 0, NATURAL_STEP};
 
 // The pacer clock stands still at its start and the sleep returns at once, so
 // every timer_tick is on time and advances the pacer by exactly one period,
