@@ -125,6 +125,7 @@ actual=$(od -An -v -t x1 "$GAME/levels/laps.hi" | tr -d ' \n')
 quit_game
 
 # A fresh start shows both records.
+restart_x
 start_game levels/laps.txt
 wait_screen fresh-title 30 has_title
 start_level fresh-runup1 1 || finish

@@ -38,7 +38,8 @@ cleanup() {
         kill "${PIDS[i]}" 2>/dev/null
         wait "${PIDS[i]}" 2>/dev/null
     done
-    rm -rf "$WORK"
+    # GYROTUBE_E2E_KEEP=1 keeps the game folder and its logs for a look.
+    if [ -n "${GYROTUBE_E2E_KEEP:-}" ]; then echo "kept $WORK" >&2; else rm -rf "$WORK"; fi
 }
 trap cleanup EXIT
 
@@ -96,6 +97,7 @@ start_x() {
         Xvfb ":$n" -screen 0 320x240x24 -nolisten tcp >/dev/null 2>&1 &
         server=$!
         PIDS+=($server)
+        X_PID=$server
         for ((i = 0; i < 200; i++)); do
             kill -0 "$server" 2>/dev/null || break  # lost the race for this number
             if [ -e "/tmp/.X11-unix/X$n" ] && xdpyinfo -display ":$n" >/dev/null 2>&1; then
@@ -110,6 +112,14 @@ start_x() {
     done
     fail "no virtual X server could be started on displays 80 to 89"
     finish
+}
+
+# restart_x: a new virtual X server for the next game. A game started on the
+# server that a game just left sometimes never got its window on the screen.
+restart_x() {
+    kill "$X_PID" 2>/dev/null
+    wait "$X_PID" 2>/dev/null
+    start_x "${DISPLAY#:}"
 }
 
 # start_game [ARG...]: the game in its folder, in the window, its sound
