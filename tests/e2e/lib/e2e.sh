@@ -16,6 +16,7 @@ FAILURES=0
 PROBE="$GAME_DIR/screen_probe"
 SHOTS="${GYROTUBE_SHOTS:-$GAME_DIR/../screenshots}"
 mkdir -p "$SHOTS"
+rm -f "$SHOTS/$TEST_NAME"-*.png  # only this run's screens are left to look at
 
 # The game's own sheets, read from the build (a test may damage its copy).
 FONT="$GAME_DIR/data/font.png"
