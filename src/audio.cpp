@@ -221,16 +221,19 @@ std::int16_t widen(std::uint8_t b) {
 constexpr std::uint8_t SIGN8 = 0x80;
 constexpr std::uint16_t SIGN16 = 0x8000;
 
+std::uint16_t lsb_first(const Uint8* at) { return static_cast<std::uint16_t>(at[0] | at[1] << 8); }
+std::uint16_t msb_first(const Uint8* at) { return static_cast<std::uint16_t>(at[0] << 8 | at[1]); }
+
+// Reads one value of the format at at: one byte for 8-bit formats, two for
+// 16-bit ones (never more, the last value may end the buffer).
 std::int16_t read_value(const Uint8* at, Uint16 format) {
-    const std::uint16_t lsb = static_cast<std::uint16_t>(at[0] | at[1] << 8);
-    const std::uint16_t msb = static_cast<std::uint16_t>(at[0] << 8 | at[1]);
     switch (format) {
     case AUDIO_U8: return widen(at[0] ^ SIGN8);
     case AUDIO_S8: return widen(at[0]);
-    case AUDIO_U16LSB: return static_cast<std::int16_t>(lsb ^ SIGN16);
-    case AUDIO_U16MSB: return static_cast<std::int16_t>(msb ^ SIGN16);
-    case AUDIO_S16LSB: return static_cast<std::int16_t>(lsb);
-    default: return static_cast<std::int16_t>(msb);  // AUDIO_S16MSB
+    case AUDIO_U16LSB: return static_cast<std::int16_t>(lsb_first(at) ^ SIGN16);
+    case AUDIO_U16MSB: return static_cast<std::int16_t>(msb_first(at) ^ SIGN16);
+    case AUDIO_S16LSB: return static_cast<std::int16_t>(lsb_first(at));
+    default: return static_cast<std::int16_t>(msb_first(at));  // AUDIO_S16MSB
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,19 @@ SDL_AudioSpec file_format(int rate, Uint16 format, Uint8 channels) {
     return s;
 }
 
-Sample* make(Uint16 format, Uint8 channels, const Bytes& raw, int rate = AUDIO_RATE) {
+struct SampleFree {
+    void operator()(Sample* s) const {
+        std::free(s->data);
+        std::free(s);
+    }
+};
+using OwnedSample = std::unique_ptr<Sample, SampleFree>;
+
+Frames frames_of(const OwnedSample& s) { return frames_of(s.get()); }
+
+OwnedSample make(Uint16 format, Uint8 channels, const Bytes& raw, int rate = AUDIO_RATE) {
     const SDL_AudioSpec file = file_format(rate, format, channels);
-    return audio_make_sample("test.wav", &file, raw.data(), static_cast<Uint32>(raw.size()));
+    return OwnedSample(audio_make_sample("test.wav", &file, raw.data(), static_cast<Uint32>(raw.size())));
 }
 
 class Samples : public ::testing::Test {
@@ -124,7 +135,7 @@ TEST_F(Samples, ConvertsEveryFormatTheLoaderAccepts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Sample* s = make(c.format, c.channels, c.raw);
+        const OwnedSample s = make(c.format, c.channels, c.raw);
         EXPECT_EQ(frames_of(s), c.expected);
         EXPECT_EQ(s->step, AUDIO_UNITY);
     }
@@ -135,10 +146,10 @@ TEST_F(Samples, ConvertsEveryFormatTheLoaderAccepts) {
 TEST_F(Samples, CopiesWhenFormatAndChannelsMatchTheDevice) {
     const Bytes raw = {0x12, 0x34, 0x56, 0x78};
     audio_device.format = AUDIO_S16MSB;
-    const Sample* copied = make(AUDIO_S16MSB, 1, raw, 44100);
+    const OwnedSample copied = make(AUDIO_S16MSB, 1, raw, 44100);
     EXPECT_EQ(std::memcmp(copied->data, raw.data(), raw.size()), 0);
     EXPECT_EQ(copied->step, 512);
-    const Sample* converted = make(AUDIO_S16LSB, 1, raw);
+    const OwnedSample converted = make(AUDIO_S16LSB, 1, raw);
     EXPECT_EQ(frames_of(converted), (Frames{0x3412, 0x7856}));
 }
 
@@ -146,7 +157,7 @@ TEST_F(Samples, CutsSamplesLongerThanAVoiceCanHold) {
     std::vector<int> values(AUDIO_MAX_FRAMES + 5000);
     for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int>(i % 30000);
     fixture::CaptureStdout out;
-    const Sample* s = make(AUDIO_S16LSB, 1, s16le(values));
+    const OwnedSample s = make(AUDIO_S16LSB, 1, s16le(values));
     EXPECT_EQ(out.text(), "Sample cut to 65535 frames: test.wav\n");
     ASSERT_EQ(s->frames, AUDIO_MAX_FRAMES);
     EXPECT_EQ(s->data[AUDIO_MAX_FRAMES - 1], (AUDIO_MAX_FRAMES - 1) % 30000);
