@@ -306,13 +306,13 @@ TEST(Content, SoundsAreShortMonoSixteenBitAtTheMixersRateWithQuietEnds) {
             EXPECT_LE(std::abs(w.frames.back()), 64);
         }
         // The game's loader takes the file as the mixer's own format.
-        SDL_AudioSpec spec;
+        SDL_AudioSpec wav_format;
         Uint8* buf = nullptr;
         Uint32 len = 0;
-        ASSERT_NE(SDL_LoadWAV((game_dir() + "/" + name).c_str(), &spec, &buf, &len), nullptr) << SDL_GetError();
-        EXPECT_EQ(spec.format, AUDIO_S16LSB);
-        EXPECT_EQ(spec.channels, 1);
-        EXPECT_EQ(spec.freq, 22050);
+        ASSERT_NE(SDL_LoadWAV((game_dir() + "/" + name).c_str(), &wav_format, &buf, &len), nullptr) << SDL_GetError();
+        EXPECT_EQ(wav_format.format, AUDIO_S16LSB);
+        EXPECT_EQ(wav_format.channels, 1);
+        EXPECT_EQ(wav_format.freq, 22050);
         EXPECT_EQ(len, w.frames.size() * 2);
         SDL_FreeWAV(buf);
     }
