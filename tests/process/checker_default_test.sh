@@ -2,7 +2,7 @@
 # The shipped default level set is sound and every level of it can be
 # finished: gyrotube-check, run as a player would run the game (no argument,
 # the set beside the executable), exits with status 0.
-. "$(dirname "$0")/lib/common.sh"
+. "$(dirname "$0")/../lib/common.sh"
 cd "$WORK"
 
 "$GAME_DIR/gyrotube-check" >"$WORK/out" 2>"$WORK/err"

@@ -4,7 +4,7 @@
 # pixels wide, a texture it cannot load, best-times records it would ignore.
 # Also: a level set that cannot be read, one with no level line, the usage
 # errors and --help.
-. "$(dirname "$0")/lib/common.sh"
+. "$(dirname "$0")/../lib/common.sh"
 . "$(dirname "$0")/lib/maps.sh"
 CHECK="$GAME_DIR/gyrotube-check"
 

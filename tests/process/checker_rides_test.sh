@@ -3,7 +3,7 @@
 # (finished at full throttle, in the time the race clock would show), a lane
 # that swerves off the start line (needs steering), a whole-ring gap (needs a
 # jump) and a gap run longer than any jump (cannot be finished).
-. "$(dirname "$0")/lib/common.sh"
+. "$(dirname "$0")/../lib/common.sh"
 . "$(dirname "$0")/lib/maps.sh"
 CHECK="$GAME_DIR/gyrotube-check"
 FULL="################################"

@@ -3,14 +3,14 @@
 # game is played with keys over a short straight level, the initials AII are
 # entered on the grid, the 8-byte record lands in the ".hi" file, and the next
 # start shows those initials on the run-up screen.
-. "$(dirname "$0")/lib/common.sh"
+. "$(dirname "$0")/../lib/common.sh"
 copy_game
 cd "$WORK/game"
 
 convert -size 32x8 xc:white levels/short.png
 printf 'Short|Tester|levels/short.png|levels/panels.png\n' >levels/short.txt
 
-start_x 93 || finish
+start_x 93
 
 SDL_AUDIODRIVER=dummy stdbuf -oL ./gyrotube levels/short.txt >"$WORK/out" 2>"$WORK/err" &
 game=$!
@@ -65,7 +65,7 @@ wait_exit $game 20
 glyph_shown() {
     local frame=$(($1 - 32))
     local fx=$((frame * 8 % 128)) fy=$((frame * 8 / 128 * 8))
-    convert "$SHOTS/best-time-runup.png" -crop "8x8+$2+26" +repage "$WORK/cell.png"
+    convert "$(shot_path best-time-runup)" -crop "8x8+$2+26" +repage "$WORK/cell.png"
     convert data/font.png -crop "8x8+$fx+$fy" +repage -transparent magenta "$WORK/glyph.png"
     convert "$WORK/cell.png" "$WORK/glyph.png" -composite "$WORK/merged.png"
     [ "$(compare -metric AE -fuzz 4% "$WORK/merged.png" "$WORK/cell.png" null: 2>&1)" = "0" ]

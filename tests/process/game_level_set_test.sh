@@ -2,7 +2,7 @@
 # The real game, headless, with a level set named on the command line: its
 # loading lines, the best-times file beside it, the exit chain at SIGINT; and
 # a level set that does not exist, fatal at src/game line 146.
-. "$(dirname "$0")/lib/common.sh"
+. "$(dirname "$0")/../lib/common.sh"
 # Background jobs of a script without job control ignore SIGINT, and the
 # game would inherit that: with job control it gets SIGINT as a user would.
 set -m

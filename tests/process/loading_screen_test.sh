@@ -2,12 +2,12 @@
 # The loading screen is on the display while the level set loads: the level
 # set is a pipe that nothing writes, so the game waits on it with the screen
 # as start-up left it after opening the sound device.
-. "$(dirname "$0")/lib/common.sh"
+. "$(dirname "$0")/../lib/common.sh"
 copy_game
 cd "$WORK/game"
 mkfifo levels/waiting.txt
 
-start_x 73 || finish
+start_x 73
 SDL_AUDIODRIVER=dummy stdbuf -oL ./gyrotube levels/waiting.txt >"$WORK/out" 2>"$WORK/err" &
 game=$!
 PIDS+=($game)
@@ -19,12 +19,12 @@ grep -q "Using high score file:" "$WORK/out" && fail "the level set loaded from 
 # The banner: frame 0 of the splash sheet (its top 320x64) at y 56, magenta
 # showing the black behind it. The display widens RGB565, so allow a little.
 convert data/splash.png -crop 320x64+0+0 +repage -fill black -opaque magenta "$WORK/banner.png"
-convert "$SHOTS/loading-screen.png" -crop 320x64+0+56 +repage "$WORK/shown.png"
+convert "$(shot_path loading-screen)" -crop 320x64+0+56 +repage "$WORK/shown.png"
 differ=$(compare -metric AE -fuzz 3% "$WORK/banner.png" "$WORK/shown.png" null: 2>&1)
 [ "$differ" = "0" ] || fail "banner: $differ pixels differ from the splash sheet's frame 0"
 
 # "Please wait...": 14 glyphs of 8x8 from x 104 at y 130; black beside them.
-colours() { convert "$SHOTS/loading-screen.png" -crop "$1" +repage -unique-colors txt:- | tail -n +2 | wc -l; }
+colours() { convert "$(shot_path loading-screen)" -crop "$1" +repage -unique-colors txt:- | tail -n +2 | wc -l; }
 [ "$(colours 112x8+104+130)" -gt 1 ] || fail "no text where \"Please wait...\" belongs"
 [ "$(colours 104x8+0+130)" -eq 1 ] || fail "something left of the text"
 [ "$(colours 104x8+216+130)" -eq 1 ] || fail "something right of the text"

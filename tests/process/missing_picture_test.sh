@@ -2,14 +2,13 @@
 # A picture the game cannot load is fatal at src/video line 114 with the
 # picture library's message and exit status 1, and the exit chain still lists
 # what was loaded before it.
-. "$(dirname "$0")/lib/common.sh"
+. "$(dirname "$0")/../lib/common.sh"
 
 # run_without FILE: the game, headless, in a copy of its folder that lacks
 # FILE; sets STATUS and leaves the output in $WORK/<name>.out and .err.
 run_without() {
     local name
     name=$(basename "$1" .png)
-    rm -rf "$WORK/game"
     copy_game
     rm -f "$WORK/game/$1"
     (cd "$WORK/game" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./gyrotube >"$WORK/$name.out" 2>"$WORK/$name.err") &

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real game binary: start-up, the exit chain on SIGINT, and in a real
 # window the volume bar and quitting with Escape.
-. "$(dirname "$0")/lib/common.sh"
+. "$(dirname "$0")/../lib/common.sh"
 copy_game
 cd "$WORK/game"
 
@@ -21,7 +21,7 @@ expect_order "$WORK/out" "Loading sprites: data/splash.png" "Loading level set: 
 [ -s "$WORK/err" ] && fail "SIGINT: unexpected standard error: $(cat "$WORK/err")"
 
 # In a window: "+" held shows the bar in its colours; Escape quits.
-start_x 71 || finish
+start_x 71
 SDL_AUDIODRIVER=dummy ./gyrotube >"$WORK/out2" 2>"$WORK/err2" &
 game=$!
 PIDS+=($game)

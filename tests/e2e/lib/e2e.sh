@@ -7,16 +7,8 @@
 # generous limits: a loaded machine skips frames, and the game keeps its
 # 37 fps clock by advancing several frame periods at once.
 
-set -u
-GAME_DIR=$(cd "$1" && pwd)
-TEST_NAME=$(basename "$0" _test.sh)
-WORK=$(mktemp -d /tmp/gyrotube-e2e-XXXXXX)
-PIDS=()
-FAILURES=0
+. "$(dirname "${BASH_SOURCE[0]}")/../../lib/common.sh"
 PROBE="$GAME_DIR/screen_probe"
-SHOTS="${GYROTUBE_SHOTS:-$GAME_DIR/../screenshots}"
-mkdir -p "$SHOTS"
-rm -f "$SHOTS/$TEST_NAME"-*.png  # only this run's screens are left to look at
 
 # The game's own sheets, read from the build (a test may damage its copy).
 FONT="$GAME_DIR/data/font.png"
@@ -32,48 +24,6 @@ BANNER_LEVEL_COMPLETE=2
 BANNER_CRASHED=3
 BANNER_PAUSED=4
 
-cleanup() {
-    local i
-    # The game first, then its X server.
-    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
-        kill "${PIDS[i]}" 2>/dev/null
-        wait "${PIDS[i]}" 2>/dev/null
-    done
-    # GYROTUBE_E2E_KEEP=1 keeps the game folder and its logs for a look.
-    if [ -n "${GYROTUBE_E2E_KEEP:-}" ]; then echo "kept $WORK" >&2; else rm -rf "$WORK"; fi
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    FAILURES=$((FAILURES + 1))
-}
-
-# finish: the verdict; on failure the last game's output goes with it.
-finish() {
-    if [ "$FAILURES" -ne 0 ]; then
-        if [ -n "${OUT:-}" ]; then
-            echo "--- standard output of the last game:" >&2
-            tail -n 40 "$OUT" >&2
-            echo "--- standard error:" >&2
-            cat "$ERR" >&2
-        fi
-        echo "$FAILURES check(s) failed; screenshots in $SHOTS/$TEST_NAME-*.png" >&2
-        exit 1
-    fi
-    echo "all checks passed"
-    exit 0
-}
-
-# copy_game: a fresh private copy of the game folder in $GAME, so best-times
-# files and fixtures never touch the build or another test.
-GAME="$WORK/game"
-copy_game() {
-    rm -rf "$GAME"
-    mkdir -p "$GAME"
-    cp -r "$GAME_DIR/gyrotube" "$GAME_DIR/data" "$GAME_DIR/levels" "$GAME/"
-}
-
 # make_map FILE RINGS [FLOOR_RINGS]: a level map picture in the game folder,
 # all floor, or floor only on rings 0 to FLOOR_RINGS - 1 (ring 0 is the
 # bottom row).
@@ -85,42 +35,6 @@ make_map() {
         convert -size "32x$rings" xc:white -fill black \
             -draw "rectangle 0,0 31,$((rings - 1 - floor))" "PNG24:$GAME/$1"
     fi
-}
-
-# start_x DISPLAY_NUMBER: a 320x240 virtual screen, where the full-screen game
-# is pixel-exact. Each test has its own number from 80 to 89; when another run
-# of the suite holds it, the next free one of those is taken, so that keys
-# never go to someone else's game.
-start_x() {
-    local n i server
-    for n in "$1" $(seq 80 89); do
-        [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 320x240x24 -nolisten tcp >/dev/null 2>&1 &
-        server=$!
-        PIDS+=($server)
-        X_PID=$server
-        for ((i = 0; i < 200; i++)); do
-            kill -0 "$server" 2>/dev/null || break  # lost the race for this number
-            if [ -e "/tmp/.X11-unix/X$n" ] && xdpyinfo -display ":$n" >/dev/null 2>&1; then
-                # Still ours: a server that found the number taken is gone by now.
-                sleep 0.2
-                kill -0 "$server" 2>/dev/null || break
-                export DISPLAY=":$n"
-                return 0
-            fi
-            sleep 0.1
-        done
-    done
-    fail "no virtual X server could be started on displays 80 to 89"
-    finish
-}
-
-# restart_x: a new virtual X server for the next game. A game started on the
-# server that a game just left sometimes never got its window on the screen.
-restart_x() {
-    kill "$X_PID" 2>/dev/null
-    wait "$X_PID" 2>/dev/null
-    start_x "${DISPLAY#:}"
 }
 
 # start_game [ARG...]: the game in its folder, in the window, its sound
@@ -138,22 +52,6 @@ start_game() {
     PIDS+=($GAME_PID)
 }
 
-# wait_exit PID SECONDS: waits for the process, sets STATUS (124 on timeout).
-wait_exit() {
-    local i
-    for ((i = 0; i < $2 * 10; i++)); do
-        if ! kill -0 "$1" 2>/dev/null; then
-            wait "$1"
-            STATUS=$?
-            return 0
-        fi
-        sleep 0.1
-    done
-    kill -KILL "$1" 2>/dev/null
-    wait "$1" 2>/dev/null
-    STATUS=124
-}
-
 # quit_game: Escape, the player's quit; the game must end with status 0.
 quit_game() {
     xdotool key Escape
@@ -168,51 +66,7 @@ game_errors() {
         -e '^CRITICAL:  Writing to file \[.*\]\.$' "$ERR"
 }
 
-# wait_for_line FILE TEXT SECONDS
-wait_for_line() {
-    local i
-    for ((i = 0; i < $3 * 10; i++)); do
-        grep -qF -- "$2" "$1" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    fail "timed out waiting for '$2' in $1"
-    return 1
-}
-
-# expect_order FILE LINE...: the lines appear, whole, in this order.
-expect_order() {
-    local file=$1
-    shift
-    local previous=0 line number
-    for line in "$@"; do
-        number=$(grep -nxF -- "$line" "$file" | head -n 1 | cut -d: -f1)
-        if [ -z "$number" ]; then
-            fail "$(basename "$file") lacks the line: $line"
-        elif [ "$number" -le "$previous" ]; then
-            fail "$(basename "$file") has '$line' out of order"
-        else
-            previous=$number
-        fi
-    done
-}
-
-# expect_no_line FILE LINE...: none of the lines appears whole.
-expect_no_line() {
-    local file=$1 line
-    shift
-    for line in "$@"; do
-        grep -qxF -- "$line" "$file" && fail "$(basename "$file") has the line: $line"
-    done
-}
-
 # --- The screen -------------------------------------------------------------
-
-shot_path() { echo "$SHOTS/$TEST_NAME-$1.png"; }
-
-# shot NAME: the whole virtual screen, kept as <screenshots>/<test>-NAME.png.
-shot() {
-    import -window root "$(shot_path "$1")"
-}
 
 # Checks on a screenshot, each true when it is shown:
 #   has_text NAME TEXT X Y        a line of the font
@@ -247,19 +101,26 @@ expect_text() { has_text "$@" || fail "$TEST_NAME-$1.png does not show \"$2\" at
 expect_no_text() { has_text "$@" && fail "$TEST_NAME-$1.png shows \"$2\" at ($3, $4)"; }
 expect_banner() { has_banner "$@" || fail "$TEST_NAME-$1.png does not show splash frame $2"; }
 
-# wait_screen NAME SECONDS CHECK [ARG...]: screenshots into NAME until
-# "CHECK NAME ARG..." holds; fails on timeout.
-wait_screen() {
+# wait_screen_quiet NAME SECONDS CHECK [ARG...]: screenshots into NAME until
+# "CHECK NAME ARG..." holds; false on timeout or when the game has ended.
+wait_screen_quiet() {
     local name=$1 seconds=$2
     shift 2
     local deadline=$((SECONDS + seconds))
     while [ "$SECONDS" -le "$deadline" ]; do
         shot "$name"
         "$1" "$name" "${@:2}" && return 0
-        kill -0 "$GAME_PID" 2>/dev/null || break
+        kill -0 "$GAME_PID" 2>/dev/null || return 1
         sleep 0.1
     done
-    fail "gave up waiting for $* (last screen in $TEST_NAME-$name.png)"
+    return 1
+}
+
+# wait_screen NAME SECONDS CHECK [ARG...]: wait_screen_quiet, failing the test
+# when the screen never comes.
+wait_screen() {
+    wait_screen_quiet "$@" && return 0
+    fail "gave up waiting for ${*:3} (last screen in $TEST_NAME-$1.png)"
     return 1
 }
 
@@ -279,19 +140,6 @@ start_level() {
         if wait_screen_quiet "$1" 3 has_text "Level $2: " 10 10; then return 0; fi
     done
     fail "A did not start level $2 (last screen in $TEST_NAME-$1.png)"
-    return 1
-}
-
-# wait_screen_quiet: wait_screen without the failure.
-wait_screen_quiet() {
-    local name=$1 seconds=$2
-    shift 2
-    local deadline=$((SECONDS + seconds))
-    while [ "$SECONDS" -le "$deadline" ]; do
-        shot "$name"
-        "$1" "$name" "${@:2}" && return 0
-        sleep 0.1
-    done
     return 1
 }
 

@@ -1,0 +1,170 @@
+# Helpers for the shell tests that run the real binaries (tests/process and
+# tests/e2e): a private work folder and copy of the game folder, waits on
+# processes and log lines, a virtual X server, screenshots and pixel reads.
+# Source it; the first argument of the test script is the folder that holds
+# the built game.
+
+set -u
+GAME_DIR=$(cd "$1" && pwd)
+TEST_NAME=$(basename "$0" _test.sh)
+WORK=$(mktemp -d "/tmp/gyrotube-$(basename "$(dirname "$0")")-XXXXXX")
+PIDS=()
+FAILURES=0
+SHOTS="${GYROTUBE_SHOTS:-$GAME_DIR/../screenshots}"
+mkdir -p "$SHOTS"
+rm -f "$SHOTS/$TEST_NAME"-*.png  # only this run's screens are left to look at
+
+cleanup() {
+    local i
+    # Newest first: a game before the X server it runs on.
+    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
+        kill "${PIDS[i]}" 2>/dev/null
+        wait "${PIDS[i]}" 2>/dev/null
+    done
+    # GYROTUBE_KEEP=1 keeps the work folder, the game and its logs, for a look.
+    if [ -n "${GYROTUBE_KEEP:-}${GYROTUBE_E2E_KEEP:-}" ]; then echo "kept $WORK" >&2; else rm -rf "$WORK"; fi
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    FAILURES=$((FAILURES + 1))
+}
+
+# finish: the verdict; on failure the last game's output (OUT and ERR, when
+# the test names them) goes with it.
+finish() {
+    if [ "$FAILURES" -ne 0 ]; then
+        if [ -n "${OUT:-}" ]; then
+            echo "--- standard output of the last game:" >&2
+            tail -n 40 "$OUT" >&2
+            echo "--- standard error:" >&2
+            cat "$ERR" >&2
+        fi
+        echo "$FAILURES check(s) failed" >&2
+        compgen -G "$SHOTS/$TEST_NAME-*.png" >/dev/null && echo "screenshots in $SHOTS/$TEST_NAME-*.png" >&2
+        exit 1
+    fi
+    echo "all checks passed"
+    exit 0
+}
+
+# copy_game: a fresh private copy of the game folder in $GAME, so best-times
+# files and fixtures never touch the build or another test.
+GAME="$WORK/game"
+copy_game() {
+    rm -rf "$GAME"
+    mkdir -p "$GAME"
+    cp -r "$GAME_DIR/gyrotube" "$GAME_DIR/data" "$GAME_DIR/levels" "$GAME/"
+}
+
+# --- Processes and their output ---------------------------------------------
+
+# wait_exit PID SECONDS: waits for the process, sets STATUS (124 on timeout).
+wait_exit() {
+    local i
+    for ((i = 0; i < $2 * 10; i++)); do
+        if ! kill -0 "$1" 2>/dev/null; then
+            wait "$1"
+            STATUS=$?
+            return 0
+        fi
+        sleep 0.1
+    done
+    kill -KILL "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+    STATUS=124
+}
+
+# wait_for_line FILE TEXT SECONDS
+wait_for_line() {
+    local i
+    for ((i = 0; i < $3 * 10; i++)); do
+        grep -qF -- "$2" "$1" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    fail "timed out waiting for '$2' in $1"
+    return 1
+}
+
+# expect_line FILE LINE: the file holds the line whole.
+expect_line() {
+    grep -qxF -- "$2" "$1" || fail "$(basename "$1") lacks the line: $2"
+}
+
+# expect_no_line FILE LINE...: none of the lines appears whole.
+expect_no_line() {
+    local file=$1 line
+    shift
+    for line in "$@"; do
+        grep -qxF -- "$line" "$file" && fail "$(basename "$file") has the line: $line"
+    done
+}
+
+# expect_order FILE LINE...: the lines appear, whole, in this order.
+expect_order() {
+    local file=$1
+    shift
+    local previous=0 line number
+    for line in "$@"; do
+        number=$(grep -nxF -- "$line" "$file" | head -n 1 | cut -d: -f1)
+        if [ -z "$number" ]; then
+            fail "$(basename "$file") lacks the line: $line"
+        elif [ "$number" -le "$previous" ]; then
+            fail "$(basename "$file") has '$line' out of order"
+        else
+            previous=$number
+        fi
+    done
+}
+
+# --- The virtual screen -----------------------------------------------------
+
+# start_x DISPLAY_NUMBER: a 320x240 virtual screen, where the full-screen game
+# is pixel-exact. Each test has its own number; when another run of the suite
+# holds it, the next free one of 80 to 89 is taken, so that keys never go to
+# someone else's game. Sets DISPLAY and X_PID; ends the test when no server
+# starts.
+start_x() {
+    local n i server
+    for n in "$1" $(seq 80 89); do
+        [ -e "/tmp/.X$n-lock" ] && continue
+        Xvfb ":$n" -screen 0 320x240x24 -nolisten tcp >/dev/null 2>&1 &
+        server=$!
+        PIDS+=($server)
+        X_PID=$server
+        for ((i = 0; i < 200; i++)); do
+            kill -0 "$server" 2>/dev/null || break  # lost the race for this number
+            if [ -e "/tmp/.X11-unix/X$n" ] && xdpyinfo -display ":$n" >/dev/null 2>&1; then
+                # Still ours: a server that found the number taken is gone by now.
+                sleep 0.2
+                kill -0 "$server" 2>/dev/null || break
+                export DISPLAY=":$n"
+                return 0
+            fi
+            sleep 0.1
+        done
+    done
+    fail "no virtual X server could be started on display $1 nor on 80 to 89"
+    finish
+}
+
+# restart_x: a new virtual X server for the next game. A game started on the
+# server that a game just left sometimes never got its window on the screen.
+restart_x() {
+    kill "$X_PID" 2>/dev/null
+    wait "$X_PID" 2>/dev/null
+    start_x "${DISPLAY#:}"
+}
+
+shot_path() { echo "$SHOTS/$TEST_NAME-$1.png"; }
+
+# shot NAME: the whole virtual screen, kept as <screenshots>/<test>-NAME.png.
+shot() {
+    import -window root "$(shot_path "$1")"
+}
+
+# pixel NAME X Y: "r g b" of a screenshot pixel, 8 bits a channel.
+pixel() {
+    convert "$(shot_path "$1")" -format '%[fx:int(255*p{'"$2,$3"'}.r)] %[fx:int(255*p{'"$2,$3"'}.g)] %[fx:int(255*p{'"$2,$3"'}.b)]' info:
+}
