@@ -12,7 +12,7 @@ printf 'Short|Tester|levels/short.png|levels/panels.png\n' >levels/short.txt
 
 start_x 93
 
-SDL_AUDIODRIVER=dummy stdbuf -oL ./gyrotube levels/short.txt >"$WORK/out" 2>"$WORK/err" &
+SDL_AUDIODRIVER=dummy ./gyrotube levels/short.txt >"$WORK/out" 2>"$WORK/err" &
 game=$!
 PIDS+=($game)
 wait_for_line "$WORK/out" "level: 1" 20 || finish
@@ -48,7 +48,7 @@ expect_line "$WORK/out" "$printed"
 
 # The next start reads the record: the run-up shows AII right-aligned,
 # ending 11 pixels from the edge on the second line (y 26).
-SDL_AUDIODRIVER=dummy stdbuf -oL ./gyrotube levels/short.txt >"$WORK/out2" 2>"$WORK/err2" &
+SDL_AUDIODRIVER=dummy ./gyrotube levels/short.txt >"$WORK/out2" 2>"$WORK/err2" &
 game=$!
 PIDS+=($game)
 wait_for_line "$WORK/out2" "level: 1" 20 || finish

@@ -3,9 +3,6 @@
 # loading lines, the best-times file beside it, the exit chain at SIGINT; and
 # a level set that does not exist, fatal at src/game line 146.
 . "$(dirname "$0")/../lib/common.sh"
-# Background jobs of a script without job control ignore SIGINT, and the
-# game would inherit that: with job control it gets SIGINT as a user would.
-set -m
 copy_game
 cd "$WORK/game"
 
@@ -18,8 +15,8 @@ cd "$WORK/game"
 } >levels/fixture.txt
 printf '\x00\x00\x17\x70RUN\x00' >levels/fixture.hi
 
-# Line-buffered output, so that the loading lines can be waited for.
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy stdbuf -oL ./gyrotube levels/fixture.txt ignored >"$WORK/out" 2>"$WORK/err" &
+# (A script's background jobs start with SIGINT ignored; give it back.)
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy env --default-signal=INT ./gyrotube levels/fixture.txt ignored >"$WORK/out" 2>"$WORK/err" &
 game=$!
 PIDS+=($game)
 wait_for_line "$WORK/out" "level: 2" 20

@@ -8,7 +8,7 @@ cd "$WORK/game"
 mkfifo levels/waiting.txt
 
 start_x 73
-SDL_AUDIODRIVER=dummy stdbuf -oL ./gyrotube levels/waiting.txt >"$WORK/out" 2>"$WORK/err" &
+SDL_AUDIODRIVER=dummy ./gyrotube levels/waiting.txt >"$WORK/out" 2>"$WORK/err" &
 game=$!
 PIDS+=($game)
 wait_for_line "$WORK/out" "Loading level set: levels/waiting.txt" 20
