@@ -16,8 +16,8 @@ for run in a b; do
 done
 
 count=$(cd "$tmp/a" && find . -type f | wc -l)
-if [ "$count" -lt 26 ]; then
-    echo "FAIL: expected 9 data files and at least 8 levels' maps and textures with the set, got $count files"
+if [ "$count" -lt 27 ]; then
+    echo "FAIL: expected 10 data files and at least 8 levels' maps and textures with the set, got $count files"
     fail=1
 fi
 if ! diff -r "$tmp/a" "$tmp/b" >/dev/null; then

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -258,6 +260,35 @@ TEST(Content, ThrottleHalvesShareOneOutlineAndTheLowerIsLit) {
             if (!is_key(a)) empty += chroma(a), full += chroma(b);
         }
     EXPECT_GT(full, empty * 2);
+}
+
+// The window and desktop icon: a round picture over clear corners, so it sits
+// on any panel or title bar; its alpha must survive the PNG round trip.
+TEST(Content, IconIsARoundThirtyTwoSquarePictureOverClearCorners) {
+    std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> s(IMG_Load((game_dir() + "/data/icon.png").c_str()), SDL_FreeSurface);
+    ASSERT_TRUE(s) << IMG_GetError();
+    ASSERT_EQ(s->w, 32);
+    ASSERT_EQ(s->h, 32);
+    ASSERT_EQ(s->format->BytesPerPixel, 4);
+    ASSERT_NE(s->format->Amask, 0u);
+    std::set<Uint32> colours;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            Uint32 v;
+            std::memcpy(&v, static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4, 4);
+            Uint8 r, g, b, a;
+            SDL_GetRGBA(v, s->format, &r, &g, &b, &a);
+            const double dx = x + 0.5 - 16, dy = y + 0.5 - 16, d = std::sqrt(dx * dx + dy * dy);
+            if (d > 16.5) {
+                EXPECT_EQ(a, 0);
+            }
+            if (d < 14) {
+                EXPECT_EQ(a, 255);
+            }
+            if (a == 255) colours.insert(v);
+        }
+    EXPECT_GT(colours.size(), 20u) << "a picture, not a flat disc";
 }
 
 struct Wav {

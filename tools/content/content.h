@@ -29,6 +29,10 @@ struct Image {
 // Writes a 24-bit PNG; throws std::runtime_error on failure.
 void write_png(const std::string& path, const Image& image);
 
+// Writes a 32-bit PNG: image's colours with alpha (0 clear .. 255 opaque, one
+// per pixel, row-major); throws std::runtime_error on failure.
+void write_png_rgba(const std::string& path, const Image& image, const std::vector<std::uint8_t>& alpha);
+
 // Writes 22050 Hz signed 16-bit mono PCM; throws std::runtime_error on failure.
 void write_wav(const std::string& path, const std::vector<std::int16_t>& frames);
 
@@ -51,6 +55,9 @@ Image make_font(const std::map<int, Glyph>& glyphs);       // 128x48, 8x8 cells,
 Image make_numbers(const std::map<int, Glyph>& digits);     // 216x20, "0".."9", ":", ";"
 Image make_splash(const std::map<int, Glyph>& letters);     // 320x320, five 320x64 banners
 Image make_throttler();                                     // 160x100, empty above, full below
+
+// The window and desktop icon: 32x32, the tube seen end-on, with its alpha.
+Image make_icon(std::vector<std::uint8_t>* alpha);
 
 // Sounds, 22050 frames a second.
 std::vector<std::int16_t> make_engine();

@@ -55,6 +55,12 @@ void make_level_set(const std::string& src, const std::string& out) {
     if (std::fclose(f) != 0 || !ok) throw std::runtime_error(out + "/levels/default.txt: write failed");
 }
 
+void write_icon(const std::string& path) {
+    std::vector<std::uint8_t> alpha;
+    const Image icon = make_icon(&alpha);
+    write_png_rgba(path, icon, alpha);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,6 +76,7 @@ int main(int argc, char** argv) {
         write_png(out + "/data/numbers.png", make_numbers(read_glyphs(src + "/digits.txt", 6, 9)));
         write_png(out + "/data/splash.png", make_splash(read_glyphs(src + "/banner.txt", 5, 7)));
         write_png(out + "/data/throttler.png", make_throttler());
+        write_icon(out + "/data/icon.png");
         write_wav(out + "/data/engine.wav", make_engine());
         write_wav(out + "/data/bell.wav", make_bell());
         write_wav(out + "/data/crash.wav", make_crash());
