@@ -25,7 +25,8 @@ else()
 endif()
 
 file(GLOB GYROTUBE_CONTENT_INPUTS CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/content/*.txt ${CMAKE_SOURCE_DIR}/content/maps/*.txt)
+  ${CMAKE_SOURCE_DIR}/content/*.txt ${CMAKE_SOURCE_DIR}/content/maps/*.txt
+  ${CMAKE_SOURCE_DIR}/content/maps/*.track)
 set(GYROTUBE_CONTENT_STAMP ${CMAKE_BINARY_DIR}/content.stamp)
 set(GYROTUBE_CONTENT_FILES "")
 foreach(file splash.png throttler.png icon.png font.png numbers.png engine.wav bell.wav crash.wav sparks.wav jump.wav)
@@ -48,6 +49,11 @@ add_custom_target(gyrotube_content_data ALL DEPENDS ${GYROTUBE_CONTENT_STAMP})
 function(gyrotube_content_test_deps)
   if(TARGET content_test)
     add_dependencies(content_test gyrotube_content_data)
+  endif()
+  # The track form's tests build its expander, plain C++, on its own.
+  if(TARGET track_test)
+    target_sources(track_test PRIVATE ${CMAKE_SOURCE_DIR}/tools/content/track.cpp)
+    target_include_directories(track_test PRIVATE ${CMAKE_SOURCE_DIR}/tools/content)
   endif()
 endfunction()
 if(CMAKE_VERSION VERSION_GREATER_EQUAL 3.19)

@@ -31,15 +31,21 @@ check "short ring" "maps/first_light.txt:5: a ring is 32 tiles wide" \
     "sed -i '5s/^#//' maps/first_light.txt"
 check "stray tile character" "maps/slalom.txt:7: '#' is floor, '.' a gap" \
     "sed -i '7s/^./x/' maps/slalom.txt"
-check "too few rings" "maps/hopscotch.txt: 149 rings, not 150..800" \
+check "too few rings" "maps/hopscotch.txt: 149 rings, not 150..8400" \
     "sed -i '150,\$d' maps/hopscotch.txt"
-check "too many rings" "maps/needle.txt: 801 rings, not 150..800" \
-    "for i in \$(seq 801); do echo '################################'; done > maps/needle.txt"
+check "too many rings" "maps/needle.txt: 8401 rings, not 150..8400" \
+    "for i in \$(seq 8401); do echo '################################'; done > maps/needle.txt"
+check "too many rings from a track" "maps/needle.track: 8401 rings, not 150..8400" \
+    "rm maps/needle.txt; printf 'floor 8000\\nrepeat 2\\n  gap 1\\n  floor 199\\nend\\ngap 1\\n' > maps/needle.track"
+check "malformed track" "maps/slalom.track:3: unknown piece 'zigzag'" \
+    "rm maps/slalom.txt; printf 'floor 100\\nwidth 8\\nzigzag 40 3\\n' > maps/slalom.track"
+check "a map with both sources" "levels.txt:6: map 'slalom' has both a .track and a .txt source" \
+    "echo 'floor 200' > maps/slalom.track"
 check "level line without a texture" "levels.txt:7: expected 'Name|map|texture'" \
     "sed -i 's/^Hopscotch|hopscotch|rock\$/Hopscotch|hopscotch/' levels.txt"
 check "unknown wall style" "unknown texture style 'marble'" \
     "sed -i 's/|rock\$/|marble/' levels.txt"
-check "two levels on one map" "levels.txt:6: every level has its own map and texture" \
+check "two levels on one map" "levels.txt:6: every level has its own map, named unlike any texture" \
     "sed -i 's/|slalom|circuit\$/|first_light|circuit/' levels.txt"
 check "map file missing" "maps/nowhere.txt: cannot read" \
     "sed -i 's/|needle|neon\$/|nowhere|neon/' levels.txt"

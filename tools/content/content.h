@@ -73,6 +73,14 @@ Image make_texture(const std::string& style);
 // last line is ring 0. Throws with "file:line: why" for a malformed layout.
 Image make_map(const std::string& layout_path);
 
+// The rows of a map source: a ".track" file expanded (track.h), any other
+// read as it stands, one line per ring. Throws with "file:line: why".
+std::vector<std::string> read_layout(const std::string& path);
+
+// Writes every shipped level set (levels/default.txt, levels/expert.txt) with
+// its maps and textures from the lists in content/; throws with "file:line: why".
+void make_level_sets(const std::string& src, const std::string& out);
+
 // Small deterministic generator (xorshift32) for noise and variation.
 class Rng {
 public:

@@ -157,11 +157,12 @@ std::uint32_t hash3(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
 
 Image make_map(const std::string& layout_path) {
     constexpr int TILES = 32;
-    constexpr int MIN_RINGS = 150, MAX_RINGS = 800;
-    const std::vector<std::string> lines = read_lines(layout_path);
+    // Up to 90 seconds at top speed (2.5 rings a frame at 37 frames a second).
+    constexpr int MIN_RINGS = 150, MAX_RINGS = 8400;
+    const std::vector<std::string> lines = read_layout(layout_path);
     const int rings = static_cast<int>(lines.size());
     if (rings < MIN_RINGS || rings > MAX_RINGS)
-        throw std::runtime_error(layout_path + ": " + std::to_string(rings) + " rings, not 150..800");
+        throw std::runtime_error(layout_path + ": " + std::to_string(rings) + " rings, not " + std::to_string(MIN_RINGS) + ".." + std::to_string(MAX_RINGS));
     // The layout reads like the picture: its first line is the top row (the
     // last ring), its last line ring 0 where the race starts.
     Image map(TILES, rings, Rgb{0, 0, 0});
