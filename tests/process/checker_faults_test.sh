@@ -61,7 +61,7 @@ expect_order "$WORK/out" "$SET:2: level 1 \"Good\": finished in 0:00.78 (40 ring
     "$SET:7: level 6 \"Bare\": finished in 0:00.78 (40 rings)" \
     "$SET:11: level 9 \"Crlf\": finished in 0:00.78 (40 rings)" \
     "$SET: 12 problems in 10 levels"
-[ "$(grep -c ': level ' "$WORK/out")" -eq 3 ] || fail "other levels ridden: $(grep ': level ' "$WORK/out")"
+[ "$(grep -c ': level .*: finished in ' "$WORK/out")" -eq 3 ] || fail "other levels ridden: $(grep ': level ' "$WORK/out")"
 
 # --quiet: the same errors in the same order, nothing else.
 "$CHECK" --quiet "$SET" >"$WORK/quiet"

@@ -2,7 +2,9 @@
 # gyrotube-check rides small levels with the game's own rules: a straight
 # (finished at full throttle, in the time the race clock would show), a lane
 # that swerves off the start line (needs steering), a whole-ring gap (needs a
-# jump) and a gap run longer than any jump (cannot be finished).
+# jump) and a gap run longer than any jump (cannot be finished); and measures
+# the difficulty of each, which rises with the length of a gap and the
+# narrowness of a lane.
 . "$(dirname "$0")/../lib/common.sh"
 . "$(dirname "$0")/lib/maps.sh"
 CHECK="$GAME_DIR/gyrotube-check"
@@ -12,24 +14,36 @@ GAP="................................"
 rings 60 "$FULL"
 save_map "$WORK/straight.png"
 
-# An 8-tile lane that steps to columns 2-9, well off the start line's
-# columns 15 and 16, and back.
-rings 30 "$FULL"
-for c in 12 11 10 9 8 7 6 5 4 3 2; do
-    rings 3 "$(printf '%*s%s%*s' "$c" '' '########' $((24 - c)) '' | tr ' ' .)"
-done
-rings 40 "..########......................"
-for c in 3 4 5 6 7 8 9 10 11 12; do
-    rings 3 "$(printf '%*s%s%*s' "$c" '' '########' $((24 - c)) '' | tr ' ' .)"
-done
-rings 20 "$FULL"
-save_map "$WORK/slalom.png"
+# A lane of the given width that steps to column 2, well off the start
+# line's columns 15 and 16, and back: slalom MAP WIDTH.
+slalom() {
+    local lane c
+    lane=$(printf '%*s' "$2" '' | tr ' ' '#')
+    rings 30 "$FULL"
+    for c in 12 11 10 9 8 7 6 5 4 3 2; do
+        rings 3 "$(printf '%*s%s%*s' "$c" '' "$lane" $((32 - $2 - c)) '' | tr ' ' .)"
+    done
+    rings 40 "$(printf '..%s%*s' "$lane" $((30 - $2)) '' | tr ' ' .)"
+    for c in 3 4 5 6 7 8 9 10 11 12; do
+        rings 3 "$(printf '%*s%s%*s' "$c" '' "$lane" $((32 - $2 - c)) '' | tr ' ' .)"
+    done
+    rings 20 "$FULL"
+    save_map "$1"
+}
+slalom "$WORK/slalom.png" 8
+slalom "$WORK/tightrope.png" 4
 
-# 30 rings of gap: a jump clears that from speed 42 up.
-rings 120 "$FULL"
-rings 30 "$GAP"
-rings 40 "$FULL"
-save_map "$WORK/jump.png"
+# A whole-ring gap of the given length: gap MAP RINGS. A jump clears 30
+# rings from speed 42 up, 45 from speed 62 up.
+gap() {
+    rings 120 "$FULL"
+    rings "$2" "$GAP"
+    rings 40 "$FULL"
+    save_map "$1"
+}
+gap "$WORK/hop.png" 10
+gap "$WORK/jump.png" 30
+gap "$WORK/leap.png" 45
 
 rings 120 "$FULL"
 rings 70 "$GAP"
@@ -38,7 +52,7 @@ save_map "$WORK/chasm.png"
 
 convert -size 40x30 xc:SteelBlue "$WORK/wall.png"
 
-for level in straight slalom jump; do
+for level in straight slalom tightrope hop jump leap; do
     printf '%s|Tester|%s|%s\n' "$level" "$WORK/$level.png" "$WORK/wall.png" >"$WORK/$level.txt"
     "$CHECK" "$WORK/$level.txt" >"$WORK/$level.out" 2>"$WORK/$level.err"
     status=$?
@@ -51,6 +65,23 @@ done
 # Full throttle all the way: 30 updates of run-up and 40 of race, 27 ms each.
 expect_line "$WORK/straight.out" "$WORK/straight.txt:1: level 1 \"straight\": finished in 0:01.08 (60 rings)"
 expect_line "$WORK/straight.out" "$WORK/straight.txt: 1 level, all sound and finishable"
+
+# Difficulty: full throttle gets through the straight, so the narrowest
+# search of all finishes it; the wider the gap and the narrower the lane, the
+# wider the search that finishes them (a search is a measure with some noise:
+# the gaps compared are far apart).
+difficulty() {
+    sed -nE "s|^$WORK/$1.txt:1: level 1 \"$1\": difficulty ([0-9]+) \(the narrowest search to finish keeps [0-9]+ states\)$|\1|p" \
+        "$WORK/$1.out"
+}
+expect_line "$WORK/straight.out" \
+    "$WORK/straight.txt:1: level 1 \"straight\": difficulty 4 (the narrowest search to finish keeps 4 states)"
+for pair in "hop leap" "jump leap" "straight slalom" "slalom tightrope"; do
+    read -r easier harder <<<"$pair"
+    d1=$(difficulty "$easier") d2=$(difficulty "$harder")
+    { [ -n "$d1" ] && [ -n "$d2" ] && [ "$d1" -lt "$d2" ]; } ||
+        fail "difficulty of $easier ($d1) is not below that of $harder ($d2)"
+done
 
 # The chasm: 70 rings of gap after ring 119; a jump at top speed comes down
 # about 57 rings on, so every path ends inside it.

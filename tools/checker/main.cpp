@@ -16,13 +16,6 @@ constexpr int EXIT_SOUND = 0;
 constexpr int EXIT_PROBLEMS = 1;
 constexpr int EXIT_USAGE = 2;
 
-// States kept from one update to the next: enough for every default level,
-// small enough for the whole set in seconds.
-constexpr int SEARCH_BEAM = 1000;
-// A level the first search cannot finish is searched again, wider, before it
-// is called unfinishable.
-constexpr int WIDE_SEARCH_BEAM = 4 * SEARCH_BEAM;
-
 constexpr const char* USAGE = "Usage: gyrotube-check [--quiet] [LEVELSET]\n";
 
 constexpr const char* HELP =
@@ -42,6 +35,15 @@ constexpr const char* HELP =
     "Then, for each level, a search over the controls (throttle, steering, jump)\n"
     "run update by update from the level start prints the best race time found, as\n"
     "the race clock shows it, or the furthest ring any path reached.\n"
+    "\n"
+    "Each finished level also gets a difficulty: the level is searched again with\n"
+    "ever narrower searches (4, 6, 8, 11, 16, 23, 32, 45, 64, 91, 128, 181, 256,\n"
+    "362, 512, 724 states kept per update, then the full 1000 and 4000), and the\n"
+    "narrowest that finishes, together with the next two, gives the figure: twice\n"
+    "the base-2 logarithm of its width, from 4 (full throttle gets through) to 24\n"
+    "(only the 4000-state search does). Tighter jumps, narrower floor and stretches\n"
+    "that need the right speed all need a wider search. The figure is the same on\n"
+    "every run.\n"
     "\n"
     "Options:\n"
     "  --quiet   print errors only\n"
@@ -128,14 +130,15 @@ int main(int argc, char** argv) {
         // The ride does not depend on the wall: a level whose texture cannot
         // be loaded is ridden with its map picture on the wall instead.
         const std::string& wall = level.texture_loads ? level.texture_path : level.map_path;
-        RouteResult route = route_search(level.map_path.c_str(), wall.c_str(), SEARCH_BEAM);
-        if (!route.finished) route = route_search(level.map_path.c_str(), wall.c_str(), WIDE_SEARCH_BEAM);
+        const RouteResult route = route_check(level.map_path.c_str(), wall.c_str());
         const std::string title = "level " + std::to_string(i + 1) + " \"" + level.name + "\"";
         if (route.finished) {
             if (!quiet) {
                 std::fprintf(out, "%s:%d: %s: finished in %s (%d ring%s)\n", set, level.line, title.c_str(),
                              race_clock(route.best_centiseconds).c_str(), route.ring_count,
                              route.ring_count == 1 ? "" : "s");
+                std::fprintf(out, "%s:%d: %s: difficulty %d (the narrowest search to finish keeps %d states)\n",
+                             set, level.line, title.c_str(), route.difficulty, route.narrowest_beam);
             }
         } else {
             print_error(set, level.line,

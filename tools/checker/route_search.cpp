@@ -1,24 +1,16 @@
 #include "route_search.h"
 
-#include "game.h"
 #include "timer.h"
-#include "video.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
+#include <cstdint>
 #include <vector>
 
 namespace {
 
-constexpr int FRAME_RATE = 37;          // the game's pacer rate
 constexpr int MS_PER_CENTISECOND = 10;
-constexpr int DEPTH_PER_RING = 8;
-constexpr int DEPTH_SHIFT = 3;          // depth >> 3 is the ring
-constexpr int MAX_SPEED = 80;
-constexpr int MAX_STEER = 60;
-constexpr int MAX_DEPTH_PER_UPDATE = MAX_SPEED >> 2;  // the view moves a quarter of the speed
-constexpr int ROTATION_MASK = 255;      // only the low 8 bits of the rotation count
+constexpr int MAX_DEPTH_PER_UPDATE = RIDE_MAX_SPEED >> 2;  // the view moves a quarter of the speed
 
 // A search that has not moved its furthest point for this many updates (over
 // 5 seconds of racing: time enough to brake to a stop, turn the craft any way
@@ -30,77 +22,22 @@ constexpr int STALL_UPDATES = 200;
 // dropped, or a craft standing before the start line would never end.
 constexpr int RUNUP_UPDATES = 100;
 
-// Silent stand-ins for the game's sounds: the mixer never plays a sample of
-// no frames, and no sound device is opened.
-constexpr std::uint16_t NATURAL_STEP = 256;  // 8.8: played at the device's rate
-std::int16_t silence[1];
-Sample silent_sample = {silence, 0, NATURAL_STEP};
-
-// The pacer clock stands still at its start and the sleep returns at once, so
-// every timer_tick is on time and advances the pacer by exactly one period,
-// as a game keeping up with its frame rate does.
-std::uint32_t frozen_ticks() { return 0; }
-void no_delay(std::uint32_t) {}
-
-// Everything game_update reads or writes for a level in play, apart from
-// sparks and voices, which only show and sound.
-struct Snapshot {
-    GameState state;
-    int countdown, retries, splash_frame, engine_voice;
-    int speed, steer, height, vspeed;
-    std::int32_t x, y;
-    std::uint32_t depth, rotation;
-    int timer_frame, timer_base, timer_stop_mark, timer_pause_mark;
+// A state of the search: the ride, and how it was reached from the states
+// of the update before.
+struct Node {
+    RideState s;
+    std::uint32_t from;    // index of the parent among the states of the update before
+    ControlFlags control;  // held from the parent to here
 };
 
-Snapshot take() {
-    return {game_state,   game_countdown, game_retries, game_splash_frame,  game_engine_voice,
-            game_speed,   game_steer,     game_height,  game_vspeed,        game_view.x,
-            game_view.y,  game_view.depth, game_view.rotation & ROTATION_MASK, timer_frame,
-            timer_base,   timer_stop_mark, timer_pause_mark};
-}
-
-void restore(const Snapshot& s) {
-    game_state = s.state;
-    game_countdown = s.countdown;
-    game_retries = s.retries;
-    game_splash_frame = s.splash_frame;
-    game_engine_voice = s.engine_voice;
-    game_speed = s.speed;
-    game_steer = s.steer;
-    game_height = s.height;
-    game_vspeed = s.vspeed;
-    game_view.x = s.x;
-    game_view.y = s.y;
-    game_view.depth = s.depth;
-    game_view.rotation = s.rotation;
-    timer_frame = s.timer_frame;
-    timer_base = s.timer_base;
-    timer_stop_mark = s.timer_stop_mark;
-    timer_pause_mark = s.timer_pause_mark;
-}
-
-// One update as the main loop runs it: the pacer's tick, then the game.
-// Sparks only show: those thrown are put out at once, so the game's spark
-// step finds none to move.
-void step(ControlFlags flags) {
-    const int frames = timer_tick();
-    const std::int32_t thrown = game_spark_next;
-    game_update(&flags, frames);
-    if (game_spark_next != thrown) {
-        for (Spark& spark : game_sparks) spark.life = 0;
-    }
-}
-
-// Signed depth: the run-up's wrapped depth counts as before ring 0.
-std::int64_t signed_depth(std::uint32_t depth) { return static_cast<std::int32_t>(depth); }
-
 // Further along; at the same depth, the later start (less time on the clock).
-bool ahead(const Snapshot& a, const Snapshot& b) {
-    const std::int64_t da = signed_depth(a.depth), db = signed_depth(b.depth);
+bool ahead(const RideState& a, const RideState& b) {
+    const std::int64_t da = ride_depth(a.depth), db = ride_depth(b.depth);
     if (da != db) return da > db;
     return a.timer_base > b.timer_base;
 }
+
+bool node_ahead(const Node& a, const Node& b) { return ahead(a.s, b.s); }
 
 // States alike enough to share a cell of the search: depth, rotation, speed
 // and steering each in the same pair of values, the same height and vertical
@@ -117,11 +54,11 @@ struct Cell {
     }
 };
 
-Cell cell_of(const Snapshot& s) {
+Cell cell_of(const RideState& s) {
     // The steering is offset to count from its lower limit, so that the
     // shift pairs values alike on both sides of 0.
     return {s.depth >> CELL_SHIFT, s.rotation >> CELL_SHIFT, static_cast<int>(s.state), s.speed >> CELL_SHIFT,
-            (s.steer + MAX_STEER) >> CELL_SHIFT, s.height, s.vspeed};
+            (s.steer + RIDE_MAX_STEER) >> CELL_SHIFT, s.height, s.vspeed};
 }
 
 std::uint64_t cell_hash(const Cell& c) {
@@ -155,9 +92,6 @@ std::vector<ControlFlags> controls_for(bool airborne) {
     return all;
 }
 
-bool racing(GameState state) { return state == STATE_RUNUP || state == STATE_RACE; }
-bool finished(GameState state) { return state == STATE_FINISHED || state == STATE_NAME_ENTRY; }
-
 // Open-addressing set of the states reached in one update, one per cell.
 class CellSet {
 public:
@@ -174,28 +108,28 @@ public:
         cells_.clear();
     }
 
-    void add(const Snapshot& s) {
-        const Cell cell = cell_of(s);
+    void add(const Node& node) {
+        const Cell cell = cell_of(node.s);
         for (std::size_t i = cell_hash(cell) & mask_;; i = (i + 1) & mask_) {
             if (slots_[i] < 0) {
                 slots_[i] = static_cast<int>(states_.size());
-                states_.push_back(s);
+                states_.push_back(node);
                 cells_.push_back(cell);
                 return;
             }
             const auto held = static_cast<std::size_t>(slots_[i]);
             if (cells_[held] == cell) {
-                if (ahead(s, states_[held])) states_[held] = s;
+                if (ahead(node.s, states_[held].s)) states_[held] = node;
                 return;
             }
         }
     }
 
-    std::vector<Snapshot>& states() { return states_; }
+    std::vector<Node>& states() { return states_; }
 
 private:
     std::vector<int> slots_;
-    std::vector<Snapshot> states_;
+    std::vector<Node> states_;
     std::vector<Cell> cells_;  // cells_[i] is the cell of states_[i]
     std::size_t mask_;
 };
@@ -204,17 +138,17 @@ private:
 // The finish test sees the depth of the update before, hence one update more
 // than the ride; a run-up starts the clock at most one top-speed move past
 // the start line.
-std::int64_t least_race_ms(const Snapshot& s, std::int64_t end_depth) {
+std::int64_t least_race_ms(const RideState& s, std::int64_t end_depth) {
     const auto updates_to = [](std::int64_t distance) {
         return std::max<std::int64_t>(0, (distance + MAX_DEPTH_PER_UPDATE - 1) / MAX_DEPTH_PER_UPDATE);
     };
     if (s.state == STATE_RUNUP) return updates_to(end_depth - (MAX_DEPTH_PER_UPDATE - 1)) * timer_period;
-    const std::int64_t updates = 1 + updates_to(end_depth - signed_depth(s.depth));
+    const std::int64_t updates = 1 + updates_to(end_depth - ride_depth(s.depth));
     return (s.timer_frame + updates) * timer_period - s.timer_base;
 }
 
 constexpr int SPEED_BAND_SHIFT = 3;  // speeds 0-7, 8-15, ... 80 share a band
-constexpr int SPEED_BANDS = (MAX_SPEED >> SPEED_BAND_SHIFT) + 1;
+constexpr int SPEED_BANDS = (RIDE_MAX_SPEED >> SPEED_BAND_SHIFT) + 1;
 
 // Picks the states kept from one update to the next: an equal share for
 // every band of speeds, the furthest along in each, then the furthest of the
@@ -224,16 +158,16 @@ class BeamPicker {
 public:
     explicit BeamPicker(std::size_t beam) : beam_(beam) {}
 
-    void pick(std::vector<Snapshot>& states) {
+    void pick(std::vector<Node>& states) {
         if (states.size() <= beam_) return;
         // The states grouped by band in the scratch array (a counting sort).
         std::size_t start[SPEED_BANDS + 1] = {};
-        for (const Snapshot& s : states) ++start[band(s) + 1];
+        for (const Node& n : states) ++start[band(n) + 1];
         for (int b = 0; b < SPEED_BANDS; ++b) start[b + 1] += start[b];
         scratch_.resize(states.size());
         std::size_t fill[SPEED_BANDS];
         std::copy(start, start + SPEED_BANDS, fill);
-        for (const Snapshot& s : states) scratch_[fill[band(s)]++] = s;
+        for (const Node& n : states) scratch_[fill[band(n)]++] = n;
 
         states.clear();
         const std::size_t share = beam_ / SPEED_BANDS;
@@ -242,101 +176,188 @@ public:
             const auto first = scratch_.begin() + static_cast<std::ptrdiff_t>(start[b]);
             const auto last = scratch_.begin() + static_cast<std::ptrdiff_t>(start[b + 1]);
             const auto cut = first + static_cast<std::ptrdiff_t>(std::min(share, start[b + 1] - start[b]));
-            std::nth_element(first, cut, last, ahead);
+            std::nth_element(first, cut, last, node_ahead);
             states.insert(states.end(), first, cut);
             const auto rest_end = std::copy(cut, last, scratch_.begin() + static_cast<std::ptrdiff_t>(rest));
             rest = static_cast<std::size_t>(rest_end - scratch_.begin());
         }
         const auto first = scratch_.begin();
         const auto cut = first + static_cast<std::ptrdiff_t>(std::min(beam_ - states.size(), rest));
-        std::nth_element(first, cut, first + static_cast<std::ptrdiff_t>(rest), ahead);
+        std::nth_element(first, cut, first + static_cast<std::ptrdiff_t>(rest), node_ahead);
         states.insert(states.end(), first, cut);
     }
 
 private:
-    static int band(const Snapshot& s) { return s.speed >> SPEED_BAND_SHIFT; }
+    static int band(const Node& n) { return n.s.speed >> SPEED_BAND_SHIFT; }
 
     std::size_t beam_;
-    std::vector<Snapshot> scratch_;
+    std::vector<Node> scratch_;
+};
+
+// Where a ride ended: the parent's index among the states kept at an update,
+// and the control held from there.
+struct RideEnd {
+    std::size_t update;  // index into the kept layers
+    std::uint32_t from;
+    ControlFlags control;
+};
+
+// The states kept at every update, each as its parent and control: enough to
+// trace any kept state back to the start.
+class Layers {
+public:
+    void add(const std::vector<Node>& kept) {
+        std::vector<std::uint32_t> layer;
+        layer.reserve(kept.size());
+        for (const Node& n : kept) layer.push_back(n.from << CONTROL_BITS | n.control);
+        layers_.push_back(std::move(layer));
+    }
+    std::size_t size() const { return layers_.size(); }
+
+    // The controls from the start (layer 0, one state) to the end.
+    std::vector<ControlFlags> controls_to(const RideEnd& end) const {
+        std::vector<ControlFlags> controls = {end.control};
+        std::uint32_t index = end.from;
+        for (std::size_t layer = end.update; layer > 0; --layer) {
+            const std::uint32_t entry = layers_[layer][index];
+            controls.push_back(static_cast<ControlFlags>(entry & CONTROL_MASK));
+            index = entry >> CONTROL_BITS;
+        }
+        std::reverse(controls.begin(), controls.end());
+        return controls;
+    }
+
+private:
+    static constexpr int CONTROL_BITS = 8;
+    static constexpr std::uint32_t CONTROL_MASK = (1u << CONTROL_BITS) - 1;
+    std::vector<std::vector<std::uint32_t>> layers_;
 };
 
 }  // namespace
 
-void route_search_init() {
-    // Headless: the textures are converted for a display, so a dummy one.
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    video_init(0);
-    timer_set_clock(frozen_ticks, no_delay);
-    timer_init(FRAME_RATE);
-    game_engine_sound = &silent_sample;
-    game_bell_sound = &silent_sample;
-    game_crash_sound = &silent_sample;
-    game_sparks_sound = &silent_sample;
-    game_jump_sound = &silent_sample;
-}
+void route_search_init() { ride_init(); }
 
 RouteResult route_search(const char* map_path, const char* texture_path, int beam) {
-    // A one-level set of this level, with no best time to beat.
-    char name[] = "";
-    Level level = {name, name, const_cast<char*>(map_path), const_cast<char*>(texture_path), INT_MAX, "zil"};
-    game_levels = &level;
-    game_level_count = 1;
-    game_level = 0;
-    game_state = STATE_TITLE;
-    game_countdown = -1;
+    const RideState start = ride_start(map_path, texture_path);
+    const int ring_count = ride_ring_count();
+    const std::int64_t end_depth = static_cast<std::int64_t>(ring_count) * RIDE_DEPTH_PER_RING;
 
-    // The level start, as the title screen's A button makes it.
-    step(CTRL_ACTION);
-    const Snapshot start = take();
-    const int ring_count = game_view.map->count;
-    const std::int64_t end_depth = static_cast<std::int64_t>(ring_count) * DEPTH_PER_RING;
-
-    RouteResult result = {false, INT_MAX, ring_count, 0};
-    std::int64_t furthest = signed_depth(start.depth);
+    RouteResult result = {false, INT_MAX, ring_count, 0, {}, 0, 0};
+    std::int64_t furthest = ride_depth(start.depth);
+    RideEnd best = {}, furthest_end = {};
     int stalled = 0;
     const std::size_t width = static_cast<std::size_t>(beam);
     const std::vector<ControlFlags> ground = controls_for(false);
     const std::vector<ControlFlags> air = controls_for(true);
-    std::vector<Snapshot> current = {start};
+    std::vector<Node> current = {{start, 0, 0}};
+    Layers layers;
+    layers.add(current);
     CellSet next(width * ground.size());
     BeamPicker picker(width);
 
     while (!current.empty() && stalled < STALL_UPDATES) {
         next.clear();
-        for (const Snapshot& parent : current) {
-            const bool airborne = parent.height != 0 || parent.vspeed != 0;
-            for (const ControlFlags flags : airborne ? air : ground) {
-                restore(parent);
-                step(flags);
-                if (finished(game_state)) {
-                    result.finished = true;
-                    result.best_centiseconds =
-                        std::min(result.best_centiseconds, timer_elapsed() / MS_PER_CENTISECOND);
-                } else if (racing(game_state)) {
-                    next.add(take());
+        const std::size_t update = layers.size() - 1;
+        for (std::size_t i = 0; i < current.size(); ++i) {
+            const RideState& parent = current[i].s;
+            const auto from = static_cast<std::uint32_t>(i);
+            for (const ControlFlags flags : ride_airborne(parent) ? air : ground) {
+                ride_put(parent);
+                ride_step(flags);
+                if (ride_finished(game_state)) {
+                    const int time = timer_elapsed() / MS_PER_CENTISECOND;
+                    if (time < result.best_centiseconds) {
+                        result.finished = true;
+                        result.best_centiseconds = time;
+                        best = {update, from, flags};
+                    }
+                } else if (ride_racing(game_state)) {
+                    next.add({ride_take(), from, flags});
                 }
             }
         }
 
         current.clear();
         const std::int64_t before = furthest;
-        for (const Snapshot& s : next.states()) {
-            furthest = std::max(furthest, signed_depth(s.depth));
-            if (s.state == STATE_RUNUP && s.timer_frame - start.timer_frame > RUNUP_UPDATES) continue;
+        for (const Node& n : next.states()) {
+            if (ride_depth(n.s.depth) > furthest) {
+                furthest = ride_depth(n.s.depth);
+                furthest_end = {update, n.from, n.control};
+            }
+            if (n.s.state == STATE_RUNUP && n.s.timer_frame - start.timer_frame > RUNUP_UPDATES) continue;
             // Nor can a state that would not beat the best time found.
             if (result.finished &&
-                least_race_ms(s, end_depth) / MS_PER_CENTISECOND >= result.best_centiseconds) {
+                least_race_ms(n.s, end_depth) / MS_PER_CENTISECOND >= result.best_centiseconds) {
                 continue;
             }
-            current.push_back(s);
+            current.push_back(n);
         }
         stalled = furthest > before ? 0 : stalled + 1;
         picker.pick(current);
+        layers.add(current);
     }
 
-    game_levels = nullptr;
-    game_level_count = 0;
-    result.furthest_ring = static_cast<int>(std::max<std::int64_t>(0, furthest >> DEPTH_SHIFT));
+    ride_end();
+    result.furthest_ring = static_cast<int>(std::max<std::int64_t>(0, furthest >> RIDE_DEPTH_SHIFT));
     if (result.furthest_ring >= ring_count) result.furthest_ring = ring_count - 1;
+    if (result.finished) {
+        result.controls = layers.controls_to(best);
+    } else if (furthest > ride_depth(start.depth)) {
+        result.controls = layers.controls_to(furthest_end);
+    }
+    return result;
+}
+
+namespace {
+
+// States kept from one update to the next: enough for every default level,
+// small enough for the whole set in seconds.
+constexpr int SEARCH_BEAM = 1000;
+// A level the first search cannot finish is searched again, wider, before it
+// is called unfinishable.
+constexpr int WIDE_SEARCH_BEAM = 4 * SEARCH_BEAM;
+
+// The narrower searches that measure difficulty, each about 1.4 times as wide
+// as the one before (powers of the square root of 2). Narrower than 4 the
+// search cannot even cross the start line.
+constexpr int LADDER[] = {4, 6, 8, 11, 16, 23, 32, 45, 64, 91, 128, 181, 256, 362, 512, 724};
+constexpr int FIRST_LADDER_STEP = 4;   // 4 states = 2^(4/2)
+constexpr int WIDE_SEARCH_STEP = 24;   // 4096 = 2^(24/2), for 4000
+// A single narrow search may finish by luck: the width counts when it and the
+// next two finish.
+constexpr int FINISHES_IN_A_ROW = 3;
+
+void keep_faster(RouteResult& best, RouteResult&& other) {
+    if (other.finished && other.best_centiseconds < best.best_centiseconds) {
+        best.best_centiseconds = other.best_centiseconds;
+        best.controls = std::move(other.controls);
+    }
+}
+
+}  // namespace
+
+RouteResult route_check(const char* map_path, const char* texture_path) {
+    RouteResult result = route_search(map_path, texture_path, SEARCH_BEAM);
+    if (!result.finished) {
+        result = route_search(map_path, texture_path, WIDE_SEARCH_BEAM);
+        if (result.finished) {
+            result.difficulty = WIDE_SEARCH_STEP;
+            result.narrowest_beam = WIDE_SEARCH_BEAM;
+        }
+        return result;
+    }
+    constexpr int RUNGS = static_cast<int>(sizeof LADDER / sizeof LADDER[0]);
+    int in_a_row = 0;
+    int rung = 0;
+    for (; rung < RUNGS && in_a_row < FINISHES_IN_A_ROW; ++rung) {
+        RouteResult narrow = route_search(map_path, texture_path, LADDER[rung]);
+        in_a_row = narrow.finished ? in_a_row + 1 : 0;
+        keep_faster(result, std::move(narrow));
+    }
+    // The narrowest of the finishing run; past the ladder the 1000-state
+    // search (which finished) and all wider ones count as finishing.
+    const int first = in_a_row == FINISHES_IN_A_ROW ? rung - FINISHES_IN_A_ROW : rung - in_a_row;
+    result.narrowest_beam = first < RUNGS ? LADDER[first] : SEARCH_BEAM;
+    result.difficulty = FIRST_LADDER_STEP + first;
     return result;
 }
