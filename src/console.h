@@ -23,8 +23,10 @@ constexpr int CONSOLE_REGISTERS_SIZE = 0x10000;  // bytes of the register window
 
 #ifdef GYROTUBE_CONSOLE
 constexpr bool CONSOLE_JOYSTICK_REQUIRED = true;  // the pad is joystick 0
+constexpr bool CONSOLE_TAKES_OPTIONS = false;     // the menu program passes the level set alone
 #else
 constexpr bool CONSOLE_JOYSTICK_REQUIRED = false;  // a gamepad is optional
+constexpr bool CONSOLE_TAKES_OPTIONS = true;       // --help, --version, ... (options.h)
 #endif
 
 struct ConsoleButton {

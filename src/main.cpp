@@ -3,6 +3,7 @@
 #include "audio.h"
 #include "console.h"
 #include "game.h"
+#include "options.h"
 #include "timer.h"
 #include "video.h"
 
@@ -129,6 +130,19 @@ void main_draw_volume_bar(SDL_Surface* surface, ControlFlags flags, int frames) 
 }
 
 int main_run(int argc, char** argv) {
+    // The command line is read before anything is shown or opened: help, the
+    // version and a usage error leave no window, no sound and no log behind.
+    Options options{};
+    if (CONSOLE_TAKES_OPTIONS) {
+        switch (options_parse(argc, argv, &options, stdout, stderr)) {
+        case OPTIONS_RUN: break;
+        case OPTIONS_EXIT: return 0;
+        case OPTIONS_USAGE: return OPTIONS_USAGE_STATUS;
+        }
+    } else if (argc > 1) {
+        options.level_set = argv[1];  // further words are ignored
+    }
+
     // Progress lines go out as they happen, even into a pipe or a log file.
     setvbuf(stdout, nullptr, _IOLBF, 0);
     puts(TITLE_BANNER);
@@ -146,7 +160,7 @@ int main_run(int argc, char** argv) {
     SDL_ShowCursor(0);
     main_show_loading_screen(surface);
     audio_init();
-    game_load_level_set(argc > 1 ? argv[1] : DEFAULT_LEVEL_SET);
+    game_load_level_set(options.level_set ? options.level_set : DEFAULT_LEVEL_SET);
     timer_init(FRAMES_PER_SECOND);
 
     ControlFlags flags = 0;

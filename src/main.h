@@ -38,5 +38,6 @@ void main_draw_volume_bar(SDL_Surface* surface, ControlFlags flags, int frames);
 // loading the splash and font sheets.
 void main_show_loading_screen(SDL_Surface* surface);
 
-// The program: start-up, then the main loop until a quit. Returns 0.
+// The program: the command line (desktop), start-up, then the main loop until
+// a quit. Returns 0, or 2 after a usage error.
 int main_run(int argc, char** argv);

@@ -1,0 +1,112 @@
+#include "options.h"
+
+#include "version.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* PROGRAM = "gyrotube";
+constexpr const char* USAGE = "Usage: gyrotube [OPTION]... [LEVELSET]\n";
+
+constexpr const char* ABOUT =
+    "Races through the tubes of a level set: the game's own \"levels/default.txt\"\n"
+    "when none is given. A relative LEVELSET is found in the game's data folder,\n"
+    "an absolute one as it stands.\n";
+
+constexpr const char* CLOSING =
+    "\n"
+    "Keys: Up and Down throttle and brake, Left and Right steer; Space, Enter, Z,\n"
+    "X or Left Ctrl start, jump and choose; P pauses; Escape quits; + and - set\n"
+    "the volume; F11 toggles full screen.\n"
+    "\n"
+    "Exit status: 0 after a quit, 1 after a fatal error, 2 for a usage error.\n";
+
+struct Option {
+    const char* name;      // "--name"
+    const char* argument;  // its argument's name in the help ("FILE"), or null: takes none
+    const char* help;      // one line for the help text
+    // Takes the option; value is its argument (null when it takes none).
+    // Returns OPTIONS_RUN to go on reading the command line.
+    OptionsOutcome (*take)(Options* options, const char* value, std::FILE* out, std::FILE* err);
+};
+
+OptionsOutcome print_help(Options*, const char*, std::FILE* out, std::FILE*);
+OptionsOutcome print_version(Options*, const char*, std::FILE* out, std::FILE*);
+
+constexpr Option OPTIONS[] = {
+    {"--help", nullptr, "print this help and exit", print_help},
+    {"--version", nullptr, "print the version and exit", print_version},
+};
+
+OptionsOutcome print_help(Options*, const char*, std::FILE* out, std::FILE*) {
+    std::fputs(USAGE, out);
+    std::fputs(ABOUT, out);
+    std::fputs("\nOptions:\n", out);
+    int width = 0;
+    for (const Option& option : OPTIONS) {
+        const int w = static_cast<int>(std::strlen(option.name) +
+                                       (option.argument ? 1 + std::strlen(option.argument) : 0));
+        if (w > width) width = w;
+    }
+    for (const Option& option : OPTIONS) {
+        char words[64];
+        std::snprintf(words, sizeof words, "%s%s%s", option.name, option.argument ? " " : "",
+                      option.argument ? option.argument : "");
+        std::fprintf(out, "  %-*s  %s\n", width, words, option.help);
+    }
+    std::fputs(CLOSING, out);
+    return OPTIONS_EXIT;
+}
+
+OptionsOutcome print_version(Options*, const char*, std::FILE* out, std::FILE*) {
+    std::fprintf(out, "%s %s\n", PROGRAM, GYROTUBE_VERSION);
+    return OPTIONS_EXIT;
+}
+
+OptionsOutcome usage_error(std::FILE* err, const char* reason, const char* word) {
+    std::fprintf(err, "%s: %s '%s'\n%sTry '%s --help' for more information.\n", PROGRAM, reason, word, USAGE,
+                 PROGRAM);
+    return OPTIONS_USAGE;
+}
+
+// The option a word names, with its "=value" part (if any) in value.
+const Option* find_option(const char* word, const char** value) {
+    const char* equals = std::strchr(word, '=');
+    const std::size_t length = equals ? static_cast<std::size_t>(equals - word) : std::strlen(word);
+    *value = equals ? equals + 1 : nullptr;
+    for (const Option& option : OPTIONS) {
+        if (std::strlen(option.name) == length && std::strncmp(option.name, word, length) == 0) return &option;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+OptionsOutcome options_parse(int argc, char** argv, Options* options, std::FILE* out, std::FILE* err) {
+    *options = Options{};
+    bool options_ended = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        if (options_ended || word[0] != '-') {
+            if (!options->level_set) options->level_set = word;
+            continue;
+        }
+        if (std::strcmp(word, "--") == 0) {
+            options_ended = true;
+            continue;
+        }
+        const char* value = nullptr;
+        const Option* option = find_option(word, &value);
+        if (!option) return usage_error(err, "unknown option", word);
+        if (option->argument && !value) {
+            if (i + 1 >= argc) return usage_error(err, "missing argument to", word);
+            value = argv[++i];
+        } else if (!option->argument && value) {
+            return usage_error(err, "no argument allowed in", word);
+        }
+        const OptionsOutcome outcome = option->take(options, value, out, err);
+        if (outcome != OPTIONS_RUN) return outcome;
+    }
+    return OPTIONS_RUN;
+}

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The game's command line: --help and --version answer on standard output
+# and start nothing; a mistyped option is a usage error (status 2, usage on
+# standard error) before any window, sound or log line, never a level set.
+. "$(dirname "$0")/../lib/common.sh"
+cd "$WORK"
+
+# Without a display, any attempt at a window would end in a fatal error
+# (status 1): these runs must stop before that.
+game() { env -u DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$GAME_DIR/gyrotube" "$@" >out 2>err; }
+
+game --help
+[ $? -eq 0 ] || fail "--help: exit status not 0"
+[ "$(head -n 1 out)" = "Usage: gyrotube [OPTION]... [LEVELSET]" ] || fail "--help does not start with the usage line"
+grep -q -- "--version" out || fail "--help does not list --version"
+[ -s err ] && fail "--help wrote to standard error: $(cat err)"
+
+game levels/default.txt --version
+[ $? -eq 0 ] || fail "--version: exit status not 0"
+grep -qxE 'gyrotube [0-9]+\.[0-9]+\.[0-9]+' out || fail "--version printed: $(cat out)"
+[ -s err ] && fail "--version wrote to standard error: $(cat err)"
+
+for word in -x --halp -; do
+    game "$word"
+    status=$?
+    [ "$status" -eq 2 ] || fail "$word: exit status $status, not 2"
+    [ -s out ] && fail "$word: standard output is not empty: $(head -n 3 out)"
+    grep -qxF -- "gyrotube: unknown option '$word'" err || fail "$word: no reason on standard error: $(cat err)"
+    grep -qxF "Usage: gyrotube [OPTION]... [LEVELSET]" err || fail "$word: no usage line on standard error"
+done
+finish

@@ -1,0 +1,133 @@
+#include "options.h"
+#include "version.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A stream the parser writes to, read back as text.
+struct Stream {
+    std::FILE* file = std::tmpfile();
+    ~Stream() { std::fclose(file); }
+    std::string text() {
+        std::fflush(file);
+        std::rewind(file);
+        std::string s;
+        for (int c; (c = std::fgetc(file)) != EOF;) s += static_cast<char>(c);
+        return s;
+    }
+};
+
+struct Parsed {
+    OptionsOutcome outcome;
+    Options options;
+    std::string out, err;
+};
+
+Parsed parse(std::vector<std::string> words) {
+    words.insert(words.begin(), "gyrotube");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    Stream out, err;
+    Parsed p{};
+    p.options.level_set = "left over";
+    p.outcome = options_parse(static_cast<int>(words.size()), argv.data(), &p.options, out.file, err.file);
+    p.out = out.text();
+    p.err = err.text();
+    // The level set points into argv, which ends here: keep its text.
+    static std::string level_set;
+    if (p.options.level_set) {
+        level_set = p.options.level_set;
+        p.options.level_set = level_set.c_str();
+    }
+    return p;
+}
+
+const std::string USAGE_LINE = "Usage: gyrotube [OPTION]... [LEVELSET]\n";
+
+TEST(Options, LevelSetWordsAndTheEndOfOptions) {
+    struct Case {
+        std::vector<std::string> words;
+        const char* level_set;  // null: the default
+    } cases[] = {
+        {{}, nullptr},
+        {{"mine.txt"}, "mine.txt"},
+        {{"/abs/set.txt", "ignored.txt"}, "/abs/set.txt"},
+        {{"--", "-odd.txt"}, "-odd.txt"},
+        {{"set.txt", "--", "--help"}, "set.txt"},
+        {{"--", "--"}, "--"},
+        {{""}, ""},
+    };
+    for (const Case& c : cases) {
+        const Parsed p = parse(c.words);
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        EXPECT_EQ(p.outcome, OPTIONS_RUN);
+        if (c.level_set) {
+            ASSERT_NE(p.options.level_set, nullptr);
+            EXPECT_STREQ(p.options.level_set, c.level_set);
+        } else {
+            EXPECT_EQ(p.options.level_set, nullptr) << "cleared before reading";
+        }
+        EXPECT_EQ(p.out, "");
+        EXPECT_EQ(p.err, "");
+    }
+}
+
+TEST(Options, HelpAndVersionAnswerOnStandardOutput) {
+    const Parsed version = parse({"set.txt", "--version"});
+    EXPECT_EQ(version.outcome, OPTIONS_EXIT);
+    EXPECT_EQ(version.out, std::string("gyrotube ") + GYROTUBE_VERSION + "\n");
+    EXPECT_EQ(version.err, "");
+
+    const Parsed help = parse({"--help", "-x"});
+    EXPECT_EQ(help.outcome, OPTIONS_EXIT) << "answered before the next word is read";
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind(USAGE_LINE, 0), 0u) << help.out;
+    for (const char* text : {"levels/default.txt", "Escape", "2 for a usage error"}) {
+        EXPECT_NE(help.out.find(text), std::string::npos) << text << " in\n" << help.out;
+    }
+    // One line per option, its explanation in a column of its own.
+    std::istringstream lines(help.out);
+    std::vector<std::string> option_lines;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 79u) << line;
+        if (line.rfind("  --", 0) == 0) option_lines.push_back(line);
+    }
+    ASSERT_GE(option_lines.size(), 2u) << help.out;
+    auto explanation = [](const std::string& line) { return line.find_first_not_of(' ', line.find("  ", 2)); };
+    for (const std::string& line : option_lines) EXPECT_EQ(explanation(line), explanation(option_lines[0])) << line;
+    EXPECT_NE(help.out.find("  --help "), std::string::npos);
+    EXPECT_NE(help.out.find("  --version "), std::string::npos);
+}
+
+TEST(Options, AnyOtherDashWordIsAUsageErrorOnStandardError) {
+    struct Case {
+        std::vector<std::string> words;
+        const char* reason;
+    } cases[] = {
+        {{"-x"}, "unknown option '-x'"},
+        {{"-"}, "unknown option '-'"},
+        {{"set.txt", "--level-set"}, "unknown option '--level-set'"},
+        {{"--hel"}, "unknown option '--hel'"},  // no abbreviations
+        {{"--versions"}, "unknown option '--versions'"},
+        {{"-x", "--help"}, "unknown option '-x'"},  // read in order
+        {{"--help=all"}, "no argument allowed in '--help=all'"},
+        {{"--version="}, "no argument allowed in '--version='"},
+    };
+    for (const Case& c : cases) {
+        const Parsed p = parse(c.words);
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        EXPECT_EQ(p.outcome, OPTIONS_USAGE);
+        EXPECT_EQ(p.out, "");
+        EXPECT_EQ(p.err, std::string("gyrotube: ") + c.reason + "\n" + USAGE_LINE +
+                             "Try 'gyrotube --help' for more information.\n");
+    }
+    EXPECT_EQ(OPTIONS_USAGE_STATUS, 2);
+}
+
+}  // namespace
