@@ -1,10 +1,11 @@
 #include "game.h"
 
 #include "cache.h"
+#include "levelset.h"
 #include "timer.h"
 
-#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <error.h>
@@ -49,11 +50,10 @@ constexpr int LINE_FOPEN = 146;
 constexpr int LINE_NO_LEVELS = 150;
 constexpr int LINE_LEVELS_ALLOC = 153;
 constexpr int LINE_BEST_PATH_ALLOC = 216;
-constexpr int FIELDS = 4;
-// Where the loader stops when a field's end is missing, and when its copy fails.
-constexpr int FIELD_INVALID_LINE[FIELDS] = {169, 177, 185, 193};
+constexpr int FIELDS = LEVELSET_FIELDS;
+constexpr std::size_t FIRST_LEVEL_CAPACITY = 16;  // levels; the array doubles from here
+// Where the loader stops when a field's copy fails.
 constexpr int FIELD_COPY_LINE[FIELDS] = {172, 180, 188, 196};
-constexpr char FIELD_END[FIELDS] = {'|', '|', '|', '\n'};
 constexpr char* Level::*FIELD_MEMBER[FIELDS] = {&Level::name, &Level::author, &Level::map_path,
                                                 &Level::texture_path};
 
@@ -62,8 +62,8 @@ constexpr char DEFAULT_INITIALS[4] = "zil";
 constexpr const char* BEST_TIMES_EXTENSION = ".hi";
 constexpr int RECORD_TIME_BYTES = 4;       // big-endian centiseconds
 constexpr int RECORD_INITIALS_BYTES = 4;   // three characters and a zero byte
-constexpr int RECORD_BYTES = RECORD_TIME_BYTES + RECORD_INITIALS_BYTES;
-constexpr int INITIALS = 3;
+constexpr int RECORD_BYTES = LEVELSET_RECORD_BYTES;
+constexpr int INITIALS = LEVELSET_INITIALS;
 
 // The fixed sheets' frames.
 constexpr int SPLASH_W = 320, SPLASH_H = 64;  // one full-width banner
@@ -71,8 +71,9 @@ constexpr int GAUGE_W = 160, GAUGE_H = 50;    // the throttle gauge, empty above
 constexpr int FONT_W = 8, FONT_H = 8;         // glyphs from the space character
 constexpr int DIGIT_W = 18, DIGIT_H = 20;     // "0" to "9", then ":" and ";"
 
+// Not a system error: no errno text, whatever an earlier call left there.
 [[noreturn]] void invalid_level_set(int line) {
-    error_at_line(1, errno, SOURCE, line, "%s", "Invalid level set");
+    error_at_line(1, 0, SOURCE, line, "%s", "Invalid level set");
     std::abort();  // not reached: error_at_line exits with a non-zero status
 }
 
@@ -94,72 +95,71 @@ void load_fixed_resources() {
     game_jump_sound = audio_load_sample("data/jump.wav");
 }
 
-int count_levels(FILE* file) {
-    char line[GAME_LINE_BUFFER];
-    int count = 0;
-    while (std::fgets(line, sizeof line, file)) {
-        if (game_is_level_line(line)) ++count;
-    }
-    return count;
-}
-
-// Returns the number of levels filled: fewer than counted when the file
-// changed between the passes or cannot be read twice (a pipe).
-int parse_levels(FILE* file) {
-    char line[GAME_LINE_BUFFER];
-    int filled = 0;
-    while (filled < game_level_count && std::fgets(line, sizeof line, file)) {
-        if (!game_is_level_line(line)) continue;
-        char* fields[FIELDS];
-        const int invalid = game_cut_level_line(line, fields);
-        Level& level = game_levels[filled++];
-        // Each field is copied before the next one is looked for, so a failed
-        // copy is reported ahead of a later missing separator.
+// Reads every level line into game_levels, one pass, and returns how many;
+// stops the game at the first faulty line, after the fields before its
+// missing separator were copied (a failed copy is reported first).
+int read_levels(FILE* file) {
+    LevelSetReader reader = levelset_reader(file);
+    LevelSetLine line;
+    std::size_t capacity = 0;
+    int got;
+    while ((got = levelset_next(&reader, &line)) > 0) {
+        if (static_cast<std::size_t>(game_level_count) == capacity) {
+            const std::size_t more = capacity == 0 ? FIRST_LEVEL_CAPACITY : 2 * capacity;
+            if (more > static_cast<std::size_t>(INT_MAX)) out_of_memory(LINE_LEVELS_ALLOC);
+            void* grown = std::realloc(game_levels, more * sizeof(Level));
+            if (!grown) out_of_memory(LINE_LEVELS_ALLOC);
+            game_levels = static_cast<Level*>(grown);
+            std::memset(game_levels + capacity, 0, (more - capacity) * sizeof(Level));
+            capacity = more;
+        }
+        Level& level = game_levels[game_level_count++];
         for (int i = 0; i < FIELDS; ++i) {
-            if (invalid == FIELD_INVALID_LINE[i]) invalid_level_set(invalid);
-            char* copy = cache_strdup(fields[i]);
+            if (i == line.missing_field) invalid_level_set(levelset_game_line(line));
+            char* copy = cache_strdup(line.fields[i]);
             if (!copy) out_of_memory(FIELD_COPY_LINE[i]);
             level.*FIELD_MEMBER[i] = copy;
         }
         level.best_time = DEFAULT_BEST_TIME;
         std::memcpy(level.best_initials, DEFAULT_INITIALS, sizeof level.best_initials);
     }
-    return filled;
+    if (got < 0) error_at_line(1, errno, SOURCE, LINE_FOPEN, "%s", "fread");
+    return game_level_count;
 }
 
-bool record_accepted(std::uint32_t time, const char initials[RECORD_INITIALS_BYTES]) {
-    return time != 0 && initials[0] != 0 && initials[1] != 0 && initials[2] != 0 && initials[3] == 0;
-}
-
-void read_best_times() {
+void read_best_times(FILE* file) {
     for (int number = 1; number <= game_level_count; ++number) {
         std::printf("level: %d\n", number);
-        unsigned char time[RECORD_TIME_BYTES];
-        char initials[RECORD_INITIALS_BYTES];
-        if (std::fread(time, 1, sizeof time, game_best_file) != sizeof time) break;
-        if (std::fread(initials, 1, sizeof initials, game_best_file) != sizeof initials) break;
-        const std::uint32_t t = std::uint32_t{time[0]} << 24 | std::uint32_t{time[1]} << 16 |
-                                std::uint32_t{time[2]} << 8 | time[3];
-        if (!record_accepted(t, initials)) continue;
+        unsigned char record[LEVELSET_RECORD_BYTES];
+        if (std::fread(record, 1, sizeof record, file) != sizeof record) break;
+        std::uint32_t t = 0;
+        if (levelset_judge_record(record, &t) != LEVELSET_RECORD_ACCEPTED) continue;
         Level& level = game_levels[number - 1];
         level.best_time = static_cast<int>(t);
-        std::memcpy(level.best_initials, initials, INITIALS);
+        std::memcpy(level.best_initials, record + RECORD_TIME_BYTES, INITIALS);
     }
-    std::rewind(game_best_file);
 }
 
+// Opens the best-times file for update, making it when it is missing. One
+// that cannot be written is still read: its records show, new ones are kept
+// in memory only.
 void open_best_times(const char* level_set_path) {
     char* path = game_best_times_path(level_set_path);
     if (!path) out_of_memory(LINE_BEST_PATH_ALLOC);
     std::printf("Using high score file: %s\n", path);
-    game_best_file = std::fopen(path, "rb+");
-    if (!game_best_file) game_best_file = std::fopen(path, "wb+");
-    std::free(path);
+    LevelSetOpen opened = levelset_open(path, "rb+", &game_best_file);
+    if (opened == LEVELSET_OPEN_FAILED) opened = levelset_open(path, "wb+", &game_best_file);
     if (game_best_file) {
-        read_best_times();
-    } else {
-        std::puts("Best times will not be saved!");
+        read_best_times(game_best_file);
+        std::rewind(game_best_file);
+    } else if (opened == LEVELSET_NOT_REGULAR) {
+        std::printf("Not a regular file: %s\n", path);
+    } else if (FILE* read_only; levelset_open(path, "rb", &read_only) == LEVELSET_OPENED) {
+        read_best_times(read_only);
+        std::fclose(read_only);
     }
+    std::free(path);
+    if (!game_best_file) std::puts("Best times will not be saved!");
 }
 
 // ---- States and craft ---------------------------------------------------
@@ -439,11 +439,13 @@ void write_best_time(int t) {
         static_cast<unsigned char>(static_cast<std::uint32_t>(t) >> 24),
         static_cast<unsigned char>(static_cast<std::uint32_t>(t) >> 16),
         static_cast<unsigned char>(static_cast<std::uint32_t>(t) >> 8), static_cast<unsigned char>(t)};
-    // Write errors are not reported: the record still lives in memory.
-    std::fseek(game_best_file, static_cast<long>(game_level) * RECORD_BYTES, SEEK_SET);
-    std::fwrite(time, 1, sizeof time, game_best_file);
-    std::fwrite(game_name, 1, RECORD_INITIALS_BYTES, game_best_file);
-    std::fflush(game_best_file);
+    // A record that cannot be written still lives in memory for this run.
+    const bool saved =
+        std::fseek(game_best_file, static_cast<long>(game_level) * RECORD_BYTES, SEEK_SET) == 0 &&
+        std::fwrite(time, 1, sizeof time, game_best_file) == sizeof time &&
+        std::fwrite(game_name, 1, RECORD_INITIALS_BYTES, game_best_file) == RECORD_INITIALS_BYTES &&
+        std::fflush(game_best_file) == 0;
+    if (!saved) std::fprintf(stderr, "Best time not saved: %s\n", std::strerror(errno));
 }
 
 void finish_name_entry() {
@@ -520,7 +522,7 @@ constexpr Uint32 BLINK_OFF = 0;
 // Formatted lines hold whole fields: a level set line has at most 241
 // characters before its end, so no field is longer. Text running past the
 // screen's right edge is clipped by the blits.
-constexpr std::size_t FIELD_CHARS = GAME_LINE_BUFFER - 2;
+constexpr std::size_t FIELD_CHARS = LEVELSET_LONGEST_LINE;
 constexpr std::size_t LEVEL_TEXT = sizeof "Level -2147483648: " + FIELD_CHARS;
 constexpr std::size_t AUTHOR_TEXT = sizeof "by " + FIELD_CHARS;
 constexpr std::size_t RETRIES_TEXT = sizeof "Retries left: -2147483648\n";
@@ -611,23 +613,6 @@ constexpr int SPARK_MIN_LIFE = 10;
 
 // ---- Level set ----------------------------------------------------------
 
-bool game_is_level_line(const char* line) {
-    return !std::isspace(static_cast<unsigned char>(line[0]));
-}
-
-int game_cut_level_line(char* line, char* fields[4]) {
-    if (char* cr = std::strrchr(line, '\r')) *cr = '\n';
-    char* start = line;
-    for (int i = 0; i < FIELDS; ++i) {
-        char* end = std::strchr(start, FIELD_END[i]);
-        if (!end) return FIELD_INVALID_LINE[i];
-        *end = '\0';
-        fields[i] = start;
-        start = end + 1;
-    }
-    return 0;
-}
-
 char* game_best_times_path(const char* level_set_path) {
     const std::size_t length = std::strlen(level_set_path);
     const std::size_t extension = std::strlen(BEST_TIMES_EXTENSION);
@@ -637,13 +622,16 @@ char* game_best_times_path(const char* level_set_path) {
     std::memcpy(path + length, BEST_TIMES_EXTENSION, extension);
     // Only a dot in the file name itself starts an extension: a dotted folder
     // ("lv.d/set") keeps its name, and a name's leading dot (".set", a hidden
-    // file) is not an extension.
+    // file) is not an extension. A level set already named ".hi" keeps it and
+    // gets another: its best times must never overwrite the set itself.
     const char* slash = std::strrchr(level_set_path, '/');
     const std::size_t name_start = slash ? static_cast<std::size_t>(slash - level_set_path) + 1 : 0;
     for (std::size_t i = length; i > name_start + 1;) {
         --i;
         if (path[i] == '.') {
-            std::memcpy(path + i, BEST_TIMES_EXTENSION, extension + 1);
+            if (std::strcmp(level_set_path + i, BEST_TIMES_EXTENSION) != 0) {
+                std::memcpy(path + i, BEST_TIMES_EXTENSION, extension + 1);
+            }
             break;
         }
     }
@@ -658,17 +646,13 @@ void game_load_level_set(const char* path) {
         std::atexit(game_free_level_set);
     }
     std::printf("Loading level set: %s\n", path);
-    FILE* file = std::fopen(data_path(path), "rb");
-    if (!file) error_at_line(1, errno, SOURCE, LINE_FOPEN, "%s", "fopen");
-
-    game_level_count = count_levels(file);
-    std::rewind(file);
-    if (game_level_count == 0) invalid_level_set(LINE_NO_LEVELS);
-    game_levels = static_cast<Level*>(std::calloc(game_level_count, sizeof(Level)));
-    if (!game_levels) out_of_memory(LINE_LEVELS_ALLOC);
-    // Only levels read in full are kept; with none the set is as empty as one
-    // without level lines.
-    game_level_count = parse_levels(file);
+    FILE* file = nullptr;
+    switch (levelset_open(data_path(path), "rb", &file)) {
+    case LEVELSET_OPENED: break;
+    case LEVELSET_NOT_REGULAR: error_at_line(1, 0, SOURCE, LINE_FOPEN, "%s", "fopen: not a regular file"); break;
+    case LEVELSET_OPEN_FAILED: error_at_line(1, errno, SOURCE, LINE_FOPEN, "%s", "fopen"); break;
+    }
+    read_levels(file);
     std::fclose(file);
     if (game_level_count == 0) invalid_level_set(LINE_NO_LEVELS);
 

@@ -95,21 +95,6 @@ void game_draw(SDL_Surface* surface);
 // Throws 20 sparks from the bottom centre; direction -2..2 (sign: side).
 void game_spawn_sparks(int direction);
 
-// Level set lines, shared by the loader and the level-set checker.
-constexpr int GAME_LINE_BUFFER = 243;  // bytes per read: 242 characters and the zero
-
-// True when a line read from a level set describes a level: its first
-// character is not white space (blank and indented lines are skipped).
-bool game_is_level_line(const char* line);
-
-// Cuts one level line in place into name, author, map path and texture path
-// (the last carriage return counts as the line end; the texture may contain
-// "|"). fields[i] points into line for every field found. Returns 0 when all
-// four are there, else the src/game line at which the loader stops with
-// "Invalid level set": 169 no first "|", 177 no second, 185 no third, 193 no
-// line end after the texture path.
-int game_cut_level_line(char* line, char* fields[4]);
-
 // The best-times path for a level set path: the file name's extension (a "."
 // after its first character) replaced by ".hi", or ".hi" appended. A new
 // malloc block the caller frees; null when memory is short.

@@ -49,7 +49,7 @@ expected=(
     "$SET:7: error: texture \"$WORK/no_wall.png\" cannot be loaded: Couldn't open $WORK/no_wall.png"
     "$SET:7: error: best-times record 6 in $HI is cut short (3 of 8 bytes): the game ignores it"
     "$SET:8: error: map \"$WORK/no_map.png\" cannot be loaded: Couldn't open $WORK/no_map.png"
-    "$SET:10: error: line longer than 241 characters: the game reads it in pieces and rejects it"
+    "$SET:10: error: line longer than 241 characters: the game rejects it"
     "$SET:12: error: no line end after the texture path: the last level line needs one too"
 )
 for line in "${expected[@]}"; do expect_line "$WORK/out" "$line"; done

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,53 +21,7 @@ namespace {
 
 using testing::ExitedWithCode;
 
-// ---- Lines ---------------------------------------------------------------
-
-TEST(LevelLines, LinesStartingWithWhiteSpaceAreSkipped) {
-    const struct {
-        const char* line;
-        bool level;
-    } cases[] = {
-        {"a|b|c|d\n", true}, {"\n", false}, {" a|b|c|d\n", false}, {"\ta|b|c|d\n", false},
-        {"\r\n", false},     {"\v", false}, {"\f", false},         {"|b|c|d\n", true},
-        {"#|b|c|d\n", true}, {"\xe9|b|c|d\n", true},
-    };
-    for (const auto& c : cases) EXPECT_EQ(game_is_level_line(c.line), c.level) << c.line;
-}
-
-TEST(LevelLines, CutIntoFourFieldsOrTheLineWhereTheLoaderStops) {
-    const struct {
-        const char* line;
-        int result;
-        std::vector<std::string> fields;
-    } cases[] = {
-        {"Name|Author|maps/a.png|tex/a.png\n", 0, {"Name", "Author", "maps/a.png", "tex/a.png"}},
-        {"Name|Author|maps/a.png|tex/a.png\r\n", 0, {"Name", "Author", "maps/a.png", "tex/a.png"}},
-        {"Name|Author|maps/a.png|tex/a.png\r", 0, {"Name", "Author", "maps/a.png", "tex/a.png"}},
-        {"a|b|c|d|e\n", 0, {"a", "b", "c", "d|e"}},
-        {"|||\n", 0, {"", "", "", ""}},
-        {" a | b |c|d \n", 0, {" a ", " b ", "c", "d "}},
-        // Only the last carriage return ends the line.
-        {"a|b|c|d\r\r\n", 0, {"a", "b", "c", "d\r"}},
-        {"a|b|c|d\re\n", 0, {"a", "b", "c", "d"}},
-        {"Name Author maps tex\n", 169, {}},
-        {"", 169, {}},
-        {"Name|Author maps tex\n", 177, {"Name"}},
-        {"Name|Author|maps tex\n", 185, {"Name", "Author"}},
-        {"Name|Author|maps|tex", 193, {"Name", "Author", "maps"}},
-    };
-    for (const auto& c : cases) {
-        std::string text = c.line;
-        std::vector<char> line(text.begin(), text.end());
-        line.push_back('\0');
-        char* fields[4] = {};
-        EXPECT_EQ(game_cut_level_line(line.data(), fields), c.result) << text;
-        for (std::size_t i = 0; i < c.fields.size(); ++i) {
-            ASSERT_NE(fields[i], nullptr) << text;
-            EXPECT_EQ(fields[i], c.fields[i]) << text << " field " << i;
-        }
-    }
-}
+// ---- Best-times path ------------------------------------------------------
 
 TEST(BestTimesPath, ReplacesTheFileNamesExtension) {
     const struct {
@@ -85,6 +40,11 @@ TEST(BestTimesPath, ReplacesTheFileNamesExtension) {
         {"/abs/dir.x/set.lvl", "/abs/dir.x/set.hi"},
         {"set.", "set.hi"},
         {"", ".hi"},
+        // A level set named like a best-times file is never its own.
+        {"levels/set.hi", "levels/set.hi.hi"},
+        {"set.hi", "set.hi.hi"},
+        {"set.hi.txt", "set.hi.hi"},
+        {"set.hit", "set.hi"},
     };
     for (const auto& c : cases) {
         char* path = game_best_times_path(c.level_set);
@@ -95,8 +55,6 @@ TEST(BestTimesPath, ReplacesTheFileNamesExtension) {
 }
 
 // ---- Loads ---------------------------------------------------------------
-// Fatal messages end with the text of whatever errno holds at the time, so
-// the patterns below stop at the message.
 
 struct Record {
     std::uint32_t time;
@@ -213,7 +171,7 @@ TEST_F(LevelSet, CarriageReturnLineEndsGiveTheSameFields) {
 TEST_F(LevelSet, LinesOfUpTo241CharactersFit) {
     const std::string head = line("One");
     const std::string tail = "|b|c|d\n";
-    for (int length : {241, 242, 243}) {
+    for (int length : {241, 242, 243, 1000}) {
         SCOPED_TRACE(length);
         const std::string name(length - (tail.size() - 1), 'n');
         const std::string path = write_set(head + name + tail);
@@ -223,52 +181,70 @@ TEST_F(LevelSet, LinesOfUpTo241CharactersFit) {
             EXPECT_EQ(std::strlen(game_levels[1].name), name.size());
             EXPECT_STREQ(game_levels[1].texture_path, "d");
         } else {
-            // The first 242 characters are a piece without a line end.
-            EXPECT_EXIT(load(path), ExitedWithCode(1), "src/game:193: Invalid level set");
+            // Stopped where the first 242 characters fail: here with every
+            // separator but no line end, or with no separator at all.
+            EXPECT_EXIT(load(path), ExitedWithCode(1),
+                        length < 1000 ? "src/game:193: Invalid level set" : "src/game:169: Invalid level set");
         }
     }
 }
 
-TEST_F(LevelSet, InvalidSetsStopAtTheirLines) {
+TEST_F(LevelSet, InvalidSetsStopAtTheirLinesWithoutASystemErrorText) {
     const struct {
         std::string text;
         const char* message;
     } cases[] = {
-        {"", "src/game:150: Invalid level set"},
-        {"\n\n  indented|a|b|c\n\t|x|y|z\n\r\n", "src/game:150: Invalid level set"},
-        {line("One") + "no separators\n", "src/game:169: Invalid level set"},
-        {line("One") + "name|author only\n", "src/game:177: Invalid level set"},
-        {line("One") + "name|author|map only\n", "src/game:185: Invalid level set"},
-        {line("One") + "name|author|map|texture", "src/game:193: Invalid level set"},
+        {"", "src/game:150: Invalid level set\n"},
+        {"\n\n  indented|a|b|c\n\t|x|y|z\n\r\n", "src/game:150: Invalid level set\n"},
+        {line("One") + "no separators\n", "src/game:169: Invalid level set\n"},
+        {line("One") + "name|author only\n", "src/game:177: Invalid level set\n"},
+        {line("One") + "name|author|map only\n", "src/game:185: Invalid level set\n"},
+        {line("One") + "name|author|map|texture", "src/game:193: Invalid level set\n"},
+        {line("One") + std::string("name|author|map|tex\0ture\n", 25), "src/game:193: Invalid level set\n"},
+        {line("One") + std::string("name|author|map\0|texture\n", 25), "src/game:185: Invalid level set\n"},
+        // A comment is skipped whole however long; a level line that long is a fault.
+        {" " + std::string(400, 'c') + "|x|y|z\n" + line("One"), nullptr},
+        {line("One") + std::string(400, 'n') + "|x|y|z\n", "src/game:169: Invalid level set\n"},
+        // A carriage return alone ends a line.
+        {"One|a|" + map + "|" + texture + "\rTwo|b|" + map + "|" + texture + "\r", nullptr},
+        {"One|a|" + map + "|" + texture + "\rTwo\r", "src/game:169: Invalid level set\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const std::string path = write_set(c.text);
-        EXPECT_EXIT(load(path), ExitedWithCode(1), c.message);
+        if (!c.message) {
+            load(path);
+            EXPECT_GE(game_level_count, 1);
+            continue;
+        }
+        // What an earlier call leaves in errno is no part of the message.
+        EXPECT_EXIT((errno = EINVAL, load(path)), ExitedWithCode(1), c.message);
     }
 }
 
-TEST_F(LevelSet, ALevelSetThatCannotBeReadTwiceStopsAsAnEmptyOne) {
-    // A pipe gives its lines to the counting pass only: the levels counted
-    // never arrive, which must end in the loader's own error, not a crash.
+TEST_F(LevelSet, OnlyARegularFileIsALevelSet) {
     const std::string pipe = dir.file("set.pipe");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    const std::string text = line("One") + line("Two");
-    EXPECT_EXIT(
-        {
-            if (fork() == 0) {
-                fixture::write_file(pipe, text);
-                _exit(0);
-            }
-            load(pipe);
-        },
-        ExitedWithCode(1), "src/game:150: Invalid level set");
+    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0700), 0);
+    for (const std::string& path : {pipe, std::string("/dev/zero"), dir.file("folder")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EXIT(load(path), ExitedWithCode(1), "src/game:146: fopen: not a regular file\n");
+    }
 }
 
 TEST_F(LevelSet, AMissingLevelSetIsFatalAtFopen) {
     const std::string path = dir.file("absent.txt");
     EXPECT_EXIT(game_load_level_set(path.c_str()), ExitedWithCode(1),
                 "src/game:146: fopen: No such file or directory\n");
+}
+
+TEST_F(LevelSet, ALevelSetNamedLikeABestTimesFileIsNotOverwritten) {
+    const std::string text = line("One");
+    fixture::write_file(dir.file("set.hi"), text);
+    const std::string out = load(dir.file("set.hi"));
+    EXPECT_NE(out.find("Using high score file: " + dir.file("set.hi.hi") + "\n"), std::string::npos) << out;
+    EXPECT_EQ(game_level_count, 1);
+    EXPECT_EQ(fixture::read_file(dir.file("set.hi")), text);
 }
 
 TEST_F(LevelSet, BestTimesComeFromAcceptedRecordsOnly) {
@@ -314,15 +290,38 @@ TEST_F(LevelSet, AShortBestTimesFileLeavesLaterLevelsAtTheirDefaults) {
     EXPECT_EQ(fixture::read_file(dir.file("set.hi")), hi) << "opened for update, not truncated";
 }
 
-TEST_F(LevelSet, ABestTimesFileThatCannotBeOpenedOnlyLosesTheRecords) {
+TEST_F(LevelSet, ABestTimesFileThatIsNotARegularFileIsLeftAlone) {
     const std::string path = write_set(line("One"));
-    ASSERT_EQ(mkdir(dir.file("set.hi").c_str(), 0755), 0);  // neither mode opens a folder
+    ASSERT_EQ(mkfifo(dir.file("set.hi").c_str(), 0600), 0);  // no writer: an open would wait
     const std::string out = load(path);
-    EXPECT_NE(out.find("Best times will not be saved!\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Not a regular file: " + dir.file("set.hi") + "\nBest times will not be saved!\n"),
+              std::string::npos)
+        << out;
     EXPECT_EQ(out.find("level: "), std::string::npos);
     EXPECT_EQ(game_best_file, nullptr);
     EXPECT_EQ(game_level_count, 1);
     EXPECT_EQ(game_state, STATE_TITLE);
+}
+
+TEST_F(LevelSet, ABestTimesFileThatCannotBeWrittenIsStillRead) {
+    const std::string path = write_set(line("One") + line("Two"));
+    const std::string hi = records({{100, std::string("AAA\0", 4)}, {200, std::string("BBB\0", 4)}});
+    fixture::write_file(dir.file("set.hi"), hi);
+    ASSERT_EQ(chmod(dir.file("set.hi").c_str(), 0444), 0);
+    // The superuser may write anything: the load runs as nobody, in a child.
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && setuid(65534) != 0) std::exit(2);
+            const std::string out = load(path);
+            const bool read = game_levels[0].best_time == 100 && game_levels[1].best_time == 200 &&
+                              std::strcmp(game_levels[1].best_initials, "BBB") == 0;
+            const bool warned = out.find("level: 2\nBest times will not be saved!\n") != std::string::npos;
+            std::fprintf(stderr, "%s%s", read ? "records read\n" : "", warned ? "warned\n" : out.c_str());
+            std::exit(game_best_file == nullptr ? 0 : 3);
+        },
+        ExitedWithCode(0), "records read\nwarned\n");
+    EXPECT_EQ(fixture::read_file(dir.file("set.hi")), hi);
 }
 
 TEST_F(LevelSet, ReloadFreesTheOldSetAndKeepsTheFixedResources) {

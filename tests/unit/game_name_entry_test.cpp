@@ -240,6 +240,23 @@ TEST_F(NameEntry, WithoutABestTimesFileTheRecordLivesInMemory) {
     EXPECT_EQ(game_levels[0].best_time, RACE_CS);
 }
 
+TEST_F(NameEntry, ARecordThatCannotBeWrittenIsSaidOnStandardErrorAndKeptInMemory) {
+    set_levels({std::vector<std::uint32_t>(6, FLOOR)});
+    game_best_file = std::fopen("/dev/full", "rb+");  // every write: no space left
+    ASSERT_NE(game_best_file, nullptr);
+    finish_race();
+    testing::internal::CaptureStderr();
+    {
+        fixture::CaptureStdout quiet;
+        for (int i = 0; i < 3; ++i) run(CTRL_ACTION);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Best time not saved: No space left on device\n");
+    EXPECT_EQ(game_state, STATE_FINISHED);
+    EXPECT_STREQ(game_levels[0].best_initials, "AAA");
+    std::fclose(game_best_file);
+    game_best_file = nullptr;
+}
+
 TEST_F(NameEntry, ARecordPastTheEndExtendsTheFileWithIgnoredRecords) {
     load_set(5, record(100, "ONE") + record(200, "TWO"));
     finish_race(4);

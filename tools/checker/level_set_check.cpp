@@ -2,6 +2,7 @@
 
 #include "cache.h"
 #include "game.h"
+#include "levelset.h"
 
 #include <SDL_image.h>
 
@@ -14,18 +15,20 @@
 namespace {
 
 constexpr int MAP_WIDTH = 32;          // tiles round the tube, pixels across a map
-constexpr int FIELDS = 4;
-constexpr int RECORD_BYTES = 8;        // big-endian time, three initials and a zero byte
-constexpr int LONGEST_LINE = GAME_LINE_BUFFER - 2;  // characters before the line end
 
-// What the game's loader stops on, by the line of its "Invalid level set".
-std::string cut_fault(int game_line) {
-    switch (game_line) {
-    case 169: return "no \"|\" after the level name (a level line is Name|Author|map|texture)";
-    case 177: return "no \"|\" after the author (a level line is Name|Author|map|texture)";
-    case 185: return "no \"|\" after the map path (a level line is Name|Author|map|texture)";
-    default: return "no line end after the texture path: the last level line needs one too";
+// What the game's loader stops on, in the author's words.
+std::string line_fault(const LevelSetLine& line) {
+    switch (line.fault) {
+    case LEVELSET_NO_NAME_END: return "no \"|\" after the level name (a level line is Name|Author|map|texture)";
+    case LEVELSET_NO_AUTHOR_END: return "no \"|\" after the author (a level line is Name|Author|map|texture)";
+    case LEVELSET_NO_MAP_END: return "no \"|\" after the map path (a level line is Name|Author|map|texture)";
+    case LEVELSET_NO_LINE_END: return "no line end after the texture path: the last level line needs one too";
+    case LEVELSET_TOO_LONG:
+        return "line longer than " + std::to_string(LEVELSET_LONGEST_LINE) + " characters: the game rejects it";
+    case LEVELSET_NUL_BYTE: return "a zero byte in the line: the game rejects it";
+    case LEVELSET_SOUND: break;
     }
+    return "";
 }
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -58,46 +61,34 @@ void check_pictures(LevelEntry& level, std::vector<Problem>& problems) {
     }
 }
 
-// Reads the level lines as the game does: pieces of at most 241 characters
-// and the line end, blank and indented lines skipped.
+// Reads the level lines with the game's own reader, every fault listed.
 void read_levels(std::FILE* file, LevelSetCheck& check) {
-    char piece[GAME_LINE_BUFFER];
-    int line = 1;
-    bool line_start = true;  // the piece begins a line of the file
-    while (std::fgets(piece, sizeof piece, file)) {
-        const bool ends_line = std::strchr(piece, '\n') != nullptr;
-        const bool first_piece = line_start;
-        const int piece_line = line;
-        line_start = ends_line;
-        if (ends_line) ++line;
-        // The rest of an over-long line: already reported with its start.
-        if (!first_piece || !game_is_level_line(piece)) continue;
-
-        const bool has_return = std::strchr(piece, '\r') != nullptr;
-        char* fields[FIELDS] = {};
-        const int fault = game_cut_level_line(piece, fields);
-        LevelEntry level = {piece_line, "", "", "", "", fault == 0, false, false};
-        if (fault != 0) {
-            const bool cut_short = !ends_line && !has_return && !std::feof(file);
-            check.problems.push_back(
-                {piece_line, cut_short ? "line longer than " + std::to_string(LONGEST_LINE) +
-                                             " characters: the game reads it in pieces and rejects it"
-                                       : cut_fault(fault)});
+    LevelSetReader reader = levelset_reader(file);
+    LevelSetLine line;
+    int got;
+    while ((got = levelset_next(&reader, &line)) > 0) {
+        LevelEntry level = {line.line, "", "", "", "", line.fault == LEVELSET_SOUND, false, false};
+        if (level.complete) {
+            level.name = line.fields[0];
+            level.author = line.fields[1];
+            level.map_path = line.fields[2];
+            level.texture_path = line.fields[3];
         } else {
-            level.name = fields[0];
-            level.author = fields[1];
-            level.map_path = fields[2];
-            level.texture_path = fields[3];
+            check.problems.push_back({line.line, line_fault(line)});
         }
         check.levels.push_back(level);
     }
+    if (got < 0) check.problems.push_back({0, std::string("cannot be read: ") + std::strerror(errno)});
 }
 
-std::string record_fault(const unsigned char* record) {
-    const bool time_zero = record[0] == 0 && record[1] == 0 && record[2] == 0 && record[3] == 0;
-    if (time_zero) return "its time is 0";
-    if (record[4] == 0 || record[5] == 0 || record[6] == 0) return "its initials hold a zero byte";
-    if (record[7] != 0) return "its initials do not end in a zero byte";
+std::string record_fault(LevelSetRecord judged) {
+    switch (judged) {
+    case LEVELSET_RECORD_ZERO_TIME: return "its time is 0";
+    case LEVELSET_RECORD_ZERO_INITIAL: return "its initials hold a zero byte";
+    case LEVELSET_RECORD_NO_TERMINATOR: return "its initials do not end in a zero byte";
+    case LEVELSET_RECORD_ACCEPTED:
+    case LEVELSET_RECORD_EMPTY: break;
+    }
     return "";
 }
 
@@ -109,25 +100,31 @@ void check_best_times(const char* level_set_path, LevelSetCheck& check) {
     if (!best_path) return;
     const std::string name = best_path;
     std::free(best_path);
-    std::FILE* file = std::fopen(name.c_str(), "rb");
+    std::FILE* file = nullptr;
+    const LevelSetOpen opened = levelset_open(name.c_str(), "rb", &file);
+    if (opened == LEVELSET_NOT_REGULAR) {
+        check.problems.push_back(
+            {0, "best-times file " + quoted(name) + " is not a regular file: the game neither reads nor writes it"});
+        return;
+    }
     if (!file) return;  // no best times yet: the game makes the file
-    std::vector<unsigned char> bytes;
-    for (int c; (c = std::fgetc(file)) != EOF;) bytes.push_back(static_cast<unsigned char>(c));
+    // Only the records of the levels matter, and one more shows that there
+    // are records past the last level.
+    const std::size_t levels = check.levels.size();
+    std::vector<unsigned char> bytes((levels + 1) * LEVELSET_RECORD_BYTES);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
     std::fclose(file);
 
-    const std::size_t levels = check.levels.size();
-    const std::size_t records = bytes.size() / RECORD_BYTES;
+    const std::size_t records = bytes.size() / LEVELSET_RECORD_BYTES;
     for (std::size_t i = 0; i < levels && i < records; ++i) {
-        const unsigned char* record = &bytes[i * RECORD_BYTES];
-        bool all_zero = true;
-        for (int b = 0; b < RECORD_BYTES; ++b) all_zero = all_zero && record[b] == 0;
-        const std::string fault = record_fault(record);
-        if (all_zero || fault.empty()) continue;
+        std::uint32_t time = 0;
+        const std::string fault = record_fault(levelset_judge_record(&bytes[i * LEVELSET_RECORD_BYTES], &time));
+        if (fault.empty()) continue;
         check.problems.push_back({check.levels[i].line, "best-times record " + std::to_string(i + 1) +
                                                             " in " + quoted(name) + " is damaged (" + fault +
                                                             "): the game ignores it"});
     }
-    const std::size_t partial = bytes.size() % RECORD_BYTES;
+    const std::size_t partial = bytes.size() % LEVELSET_RECORD_BYTES;
     if (partial != 0 && records < levels) {
         check.problems.push_back({check.levels[records].line,
                                   "best-times record " + std::to_string(records + 1) + " in " + quoted(name) +
@@ -143,8 +140,11 @@ void check_best_times(const char* level_set_path, LevelSetCheck& check) {
 
 LevelSetCheck check_level_set(const char* path) {
     LevelSetCheck check = {false, {}, {}, {}};
-    std::FILE* file = std::fopen(data_path(path), "rb");
-    if (!file) {
+    std::FILE* file = nullptr;
+    switch (levelset_open(data_path(path), "rb", &file)) {
+    case LEVELSET_OPENED: break;
+    case LEVELSET_NOT_REGULAR: check.problems.push_back({0, "not a regular file"}); return check;
+    case LEVELSET_OPEN_FAILED:
         check.problems.push_back({0, std::string("cannot be opened: ") + std::strerror(errno)});
         return check;
     }

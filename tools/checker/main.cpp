@@ -4,6 +4,7 @@
 #include "level_set_check.h"
 #include "route_search.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -74,11 +75,29 @@ std::string race_clock(int centiseconds) {
     return text;
 }
 
+// Names and paths come from the author's files: control characters in them
+// are shown as \xNN, so that a report line is one line and moves no cursor.
+std::string printable(const std::string& text) {
+    std::string shown;
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+            shown += escape;
+        } else {
+            shown += ch;
+        }
+    }
+    return shown;
+}
+
 void print_error(const char* set, int line, const std::string& text) {
+    const std::string where = printable(set);
     if (line > 0) {
-        std::fprintf(out, "%s:%d: error: %s\n", set, line, text.c_str());
+        std::fprintf(out, "%s:%d: error: %s\n", where.c_str(), line, printable(text).c_str());
     } else {
-        std::fprintf(out, "%s: error: %s\n", set, text.c_str());
+        std::fprintf(out, "%s: error: %s\n", where.c_str(), printable(text).c_str());
     }
 }
 
@@ -108,6 +127,7 @@ int main(int argc, char** argv) {
     }
     if (!set) set = DEFAULT_LEVEL_SET;
     separate_report();
+    const std::string shown_set = printable(set);
 
     const LevelSetCheck check = check_level_set(set);
     int errors = 0;
@@ -131,14 +151,14 @@ int main(int argc, char** argv) {
         // be loaded is ridden with its map picture on the wall instead.
         const std::string& wall = level.texture_loads ? level.texture_path : level.map_path;
         const RouteResult route = route_check(level.map_path.c_str(), wall.c_str());
-        const std::string title = "level " + std::to_string(i + 1) + " \"" + level.name + "\"";
+        const std::string title = "level " + std::to_string(i + 1) + " \"" + printable(level.name) + "\"";
         if (route.finished) {
             if (!quiet) {
-                std::fprintf(out, "%s:%d: %s: finished in %s (%d ring%s)\n", set, level.line, title.c_str(),
+                std::fprintf(out, "%s:%d: %s: finished in %s (%d ring%s)\n", shown_set.c_str(), level.line, title.c_str(),
                              race_clock(route.best_centiseconds).c_str(), route.ring_count,
                              route.ring_count == 1 ? "" : "s");
                 std::fprintf(out, "%s:%d: %s: difficulty %d (the narrowest search to finish keeps %d states)\n",
-                             set, level.line, title.c_str(), route.difficulty, route.narrowest_beam);
+                             shown_set.c_str(), level.line, title.c_str(), route.difficulty, route.narrowest_beam);
             }
         } else {
             print_error(set, level.line,
@@ -151,15 +171,22 @@ int main(int argc, char** argv) {
     }
 
     if (!quiet) {
-        for (const Problem& note : check.notes) std::fprintf(out, "%s: note: %s\n", set, note.text.c_str());
+        for (const Problem& note : check.notes) {
+            std::fprintf(out, "%s: note: %s\n", shown_set.c_str(), printable(note.text).c_str());
+        }
         const std::size_t count = check.levels.size();
         const char* levels = count == 1 ? "level" : "levels";
         if (errors == 0) {
-            std::fprintf(out, "%s: %zu %s, all sound and finishable\n", set, count, levels);
+            std::fprintf(out, "%s: %zu %s, all sound and finishable\n", shown_set.c_str(), count, levels);
         } else {
-            std::fprintf(out, "%s: %d problem%s in %zu %s\n", set, errors, errors == 1 ? "" : "s", count, levels);
+            std::fprintf(out, "%s: %d problem%s in %zu %s\n", shown_set.c_str(), errors, errors == 1 ? "" : "s",
+                         count, levels);
         }
     }
-    std::fflush(out);
+    // A report that did not reach its reader is no verdict.
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        std::fprintf(stderr, "gyrotube-check: cannot write the report: %s\n", std::strerror(errno));
+        return EXIT_PROBLEMS;
+    }
     return errors == 0 ? EXIT_SOUND : EXIT_PROBLEMS;
 }
