@@ -357,11 +357,17 @@ void audio_stop_all() {
 
 void audio_shutdown() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
 
+bool audio_sample_supported(const SDL_AudioSpec* file) {
+    if (value_bytes(file->format) == 0 || file->channels == 0 || audio_device.freq <= 0) return false;
+    const std::int64_t step = std::int64_t{file->freq} * AUDIO_UNITY / audio_device.freq;
+    return step >= 1 && step <= UINT16_MAX;
+}
+
 Sample* audio_make_sample(const char* name, const SDL_AudioSpec* file, const Uint8* raw,
                           Uint32 bytes) {
+    if (!audio_sample_supported(file)) fail_plain("Unsupported audio format\n");
     const int size = value_bytes(file->format);
     const int channels = file->channels;
-    if (size == 0 || channels == 0) fail_plain("Unsupported audio format\n");
 
     Sample* sample = static_cast<Sample*>(std::malloc(sizeof(Sample)));
     if (!sample) fail_plain("malloc failed.\n");
@@ -370,11 +376,17 @@ Sample* audio_make_sample(const char* name, const SDL_AudioSpec* file, const Uin
         std::printf("Sample cut to %u frames: %s\n", static_cast<unsigned>(AUDIO_MAX_FRAMES), name);
         frames = AUDIO_MAX_FRAMES;
     }
-    sample->data = static_cast<std::int16_t*>(std::malloc(std::size_t{frames} * 2));
-    if (!sample->data) fail_plain("malloc failed.\n");
+    // A sound with no frames has no block: a voice given it is free at once.
+    sample->data = nullptr;
+    if (frames > 0) {
+        sample->data = static_cast<std::int16_t*>(std::malloc(std::size_t{frames} * 2));
+        if (!sample->data) fail_plain("malloc failed.\n");
+    }
     sample->frames = frames;
 
-    if (file->format == audio_device.format && file->channels == audio_device.channels) {
+    if (frames == 0) {
+        // Nothing to copy: raw may be null.
+    } else if (file->format == audio_device.format && file->channels == audio_device.channels) {
         std::memcpy(sample->data, raw, std::size_t{frames} * 2);
     } else {
         const std::size_t frame_bytes = std::size_t{static_cast<unsigned>(size)} * channels;
@@ -385,7 +397,6 @@ Sample* audio_make_sample(const char* name, const SDL_AudioSpec* file, const Uin
             sample->data[f] = static_cast<std::int16_t>(sum / channels);
         }
     }
-    // Widened so that no file rate can overflow; the 8.8 ratio keeps 16 bits.
     sample->step = static_cast<std::uint16_t>(std::int64_t{file->freq} * AUDIO_UNITY / audio_device.freq);
     return sample;
 }

@@ -77,14 +77,21 @@ void audio_shutdown();
 // "malloc failed.").
 Sample* audio_load_sample(const char* name);
 
+// True when audio_make_sample takes a file of this format: U8, S8,
+// U16LSB/MSB or S16LSB/MSB, at least one channel, and a rate whose 8.8 step
+// at audio_device's rate is 1..65535 (about 87 Hz to 5.6 MHz at 22050): a
+// step of 0 would never end a sound, a wider one would not fit.
+bool audio_sample_supported(const SDL_AudioSpec* file);
+
 // Turns raw audio as the WAV reader gives it (file->format, file->channels,
 // file->freq; bytes of data at raw, which stays the caller's) into a new
 // Sample: copied when format and channels equal audio_device's, otherwise
 // converted frame by frame to signed 16-bit mono, channels averaged toward
 // zero; an incomplete last frame is dropped; more than AUDIO_MAX_FRAMES are
-// cut with the line "Sample cut to 65535 frames: <name>". A format other than
-// U8, S8, U16LSB/MSB, S16LSB/MSB, or zero channels, ends the program with
-// "Unsupported audio format"; memory shortage with "malloc failed.".
+// cut with the line "Sample cut to 65535 frames: <name>"; no frames at all
+// give a sample with no data that plays as silence. A file that is not
+// audio_sample_supported ends the program with "Unsupported audio format";
+// memory shortage with "malloc failed.".
 Sample* audio_make_sample(const char* name, const SDL_AudioSpec* file, const Uint8* raw,
                           Uint32 bytes);
 

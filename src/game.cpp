@@ -182,7 +182,6 @@ constexpr int SPLASH_FINISHED = 2;
 constexpr int SPLASH_CRASHED = 3;
 constexpr int SPLASH_PAUSED = 4;
 
-constexpr int DEPTH_PER_RING = 8;
 constexpr int DEPTH_SHIFT = 3;               // depth >> 3 is the ring
 constexpr std::uint32_t RIGHT_EDGE_ANGLE = 128;  // straight down on the screen
 constexpr std::uint32_t LEFT_EDGE_ANGLE = 120;   // one tile column further round
@@ -306,14 +305,11 @@ void move_vertically_and_throttle(ControlFlags flags, int frames) {
     }
 }
 
-std::uint32_t ring_depth_end() {
-    return static_cast<std::uint32_t>(game_view.map->count) * DEPTH_PER_RING;
-}
-
 void start_line_test() {
-    // Unsigned: the run-up's wrapped depth counts as far beyond the end until
-    // it passes ring 0.
-    if (game_view.depth >= ring_depth_end()) return;
+    // The run-up ends when the craft has left the stretch before ring 0,
+    // however far the last update carried it: a stall can move it past the
+    // whole level in one update.
+    if (game_view.depth >= TUNNEL_START_DEPTH) return;
     audio_play(game_bell_sound, HALF_VOLUME, NATURAL_PITCH, ONCE);
     timer_start();
     game_state = STATE_RACE;

@@ -93,11 +93,10 @@ constexpr int BLACK_Q = (SHADE_DIVISOR - 1) / SHADE_SCALE;             // 156
 constexpr std::uint16_t BLACK = 0;
 constexpr std::uint16_t ALL_BITS = 0xFFFF;
 
-// A level starts with the vanishing point mid-screen, 100 depth units before
-// ring 0 so the start band is in view.
+// A level starts with the vanishing point mid-screen, at TUNNEL_START_DEPTH so
+// the start band is in view.
 constexpr std::int32_t VIEW_START_X = 80;
 constexpr std::int32_t VIEW_START_Y = 60;
-constexpr std::uint32_t VIEW_START_DEPTH = 0u - 100u;
 
 // For each row distance |dy| from the centre: the count of column distances
 // |dx| with dx^2 + dy^2 <= limit (0 when none).
@@ -340,7 +339,7 @@ void tunnel_render(std::int32_t x, std::int32_t y, std::uint32_t depth, std::uin
 void tunnel_setup_view(TunnelView* view, const char* map_name, const char* texture_name) {
     view->x = VIEW_START_X;
     view->y = VIEW_START_Y;
-    view->depth = VIEW_START_DEPTH;
+    view->depth = TUNNEL_START_DEPTH;
     view->rotation = 0;
     view->map = tunnel_load_level_map(map_name);
     view->texture = video_load_texture(texture_name);
@@ -355,19 +354,41 @@ LevelMap* tunnel_load_level_map(const char* map_name) {
     }
     std::printf("Loading level map: %s\n", map_name);
 
-    // Kept in the format it was stored in: only bit 7 of each channel counts.
     SDL_Surface* picture = IMG_Load(data_path(map_name));
     if (!picture) fail(LINE_NO_PICTURE, errno, SDL_GetError());
-    if (picture->w != LEVEL_MAP_WIDTH) {
-        fail(LINE_BAD_WIDTH, errno, "The width of an level map image must be exactly 32 pixels.");
+    TunnelMapFault fault = TUNNEL_MAP_OK;
+    LevelMap* map = tunnel_make_level_map(picture, &fault);
+    switch (fault) {
+    case TUNNEL_MAP_OK: break;
+    case TUNNEL_MAP_WIDTH: fail(LINE_BAD_WIDTH, 0, "The width of an level map image must be exactly 32 pixels.");
+    case TUNNEL_MAP_NO_RINGS: fail(LINE_BAD_WIDTH, 0, "A level map image must have at least one pixel row.");
+    case TUNNEL_MAP_NO_RECORD_MEMORY: out_of_memory(LINE_NO_RECORD);
+    case TUNNEL_MAP_NO_RINGS_MEMORY: out_of_memory(LINE_NO_RINGS);
     }
+    SDL_FreeSurface(picture);
 
+    cache_insert(level_maps, map_name, map);
+    return map;
+}
+
+LevelMap* tunnel_make_level_map(SDL_Surface* picture, TunnelMapFault* fault) {
+    *fault = picture->w != LEVEL_MAP_WIDTH ? TUNNEL_MAP_WIDTH : picture->h < 1 ? TUNNEL_MAP_NO_RINGS : TUNNEL_MAP_OK;
+    if (*fault != TUNNEL_MAP_OK) return nullptr;
     auto* map = static_cast<LevelMap*>(std::malloc(sizeof(LevelMap)));
-    if (!map) out_of_memory(LINE_NO_RECORD);
+    if (!map) {
+        *fault = TUNNEL_MAP_NO_RECORD_MEMORY;
+        return nullptr;
+    }
     map->count = picture->h;
     map->rings = static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) * map->count));
-    if (!map->rings && map->count > 0) out_of_memory(LINE_NO_RINGS);
-
+    if (!map->rings) {
+        const int error = errno;  // the allocation's, for the fatal message
+        std::free(map);
+        errno = error;
+        *fault = TUNNEL_MAP_NO_RINGS_MEMORY;
+        return nullptr;
+    }
+    // Kept in the format it was stored in: only bit 7 of each channel counts.
     const GetPixelFunc get_pixel = video_get_pixel_func(picture);
     for (std::int32_t i = 0; i < map->count; ++i) {
         const int y = map->count - 1 - i;  // ring 0 is the bottom row
@@ -378,9 +399,6 @@ LevelMap* tunnel_load_level_map(const char* map_name) {
         }
         map->rings[i] = mask;
     }
-    SDL_FreeSurface(picture);
-
-    cache_insert(level_maps, map_name, map);
     return map;
 }
 

@@ -37,13 +37,32 @@ void tunnel_render(std::int32_t x, std::int32_t y, std::uint32_t depth, std::uin
                    const std::uint32_t* rings, std::int32_t ring_count, const Texture* texture,
                    SDL_Surface* target);
 
+// Where a level starts: 100 depth units before ring 0 (as an unsigned depth,
+// 2^32 - 100). The run-up is the stretch from here to ring 0.
+constexpr std::uint32_t TUNNEL_START_DEPTH = 0u - 100u;
+
 // Resets the view (x 80, y 60, depth -100, rotation 0) and points it at the
 // named map and texture, loading them on first use. Failures are fatal.
 void tunnel_setup_view(TunnelView* view, const char* map_name, const char* texture_name);
 
 // The map for map_name, loaded on the first request and cached by name; owned
-// by the cache. Never null: failures are fatal (src/tunnel 106, 108, 114, 117).
+// by the cache. Never null: failures are fatal (src/tunnel 106, 108, 114, 117;
+// 108 also for a picture with no pixel rows, whose ride could never start).
 LevelMap* tunnel_load_level_map(const char* map_name);
+
+// Why a picture makes no level map.
+enum TunnelMapFault {
+    TUNNEL_MAP_OK = 0,
+    TUNNEL_MAP_WIDTH,            // not exactly 32 pixels wide
+    TUNNEL_MAP_NO_RINGS,         // no pixel rows
+    TUNNEL_MAP_NO_RECORD_MEMORY,
+    TUNNEL_MAP_NO_RINGS_MEMORY,
+};
+
+// Builds a level map from a decoded picture, which stays the caller's. The
+// map and its rings are malloc blocks the caller owns; null with *fault set
+// when the picture is no map or memory is short.
+LevelMap* tunnel_make_level_map(SDL_Surface* picture, TunnelMapFault* fault);
 
 // Exit handler: prints "Free level maps:" and the names, frees every map.
 void tunnel_free_level_maps();

@@ -21,6 +21,9 @@ constexpr Uint32 RGB565_RED = 0xf800;
 constexpr Uint32 RGB565_GREEN = 0x07e0;
 constexpr Uint32 RGB565_BLUE = 0x001f;
 constexpr int BAD_BYTES_PER_PIXEL = 255;  // exit status for a pixel size we cannot handle
+constexpr int LINE_NO_IMAGE = 114;         // the picture cannot be decoded
+constexpr int LINE_RESAMPLE_TARGET = 129;  // the resampling target cannot be made
+constexpr int LINE_CONVERT = 134;          // the conversion to the drawing format failed
 
 [[noreturn]] void fatal(int line) {
     error_at_line(1, errno, "src/video", line, "%s", SDL_GetError());
@@ -274,23 +277,31 @@ void video_resample(SDL_Surface* src, SDL_Surface* dst) {
     if (lock_dst) SDL_UnlockSurface(dst);
 }
 
-SDL_Surface* video_load_image(const char* name, int width, int height) {
-    SDL_Surface* image = IMG_Load(data_path(name));
-    if (!image) fatal(114);
+SDL_Surface* video_fit_image(SDL_Surface* image, int width, int height, int* failed_line) {
     if (width <= 0) width = image->w;
     if (height <= 0) height = image->h;
-
     SDL_PixelFormat* format = drawing_format();
-    SDL_Surface* result;
     if (width == image->w && height == image->h) {
-        result = SDL_ConvertSurface(image, format, SDL_HWSURFACE);
-        if (!result) fatal(134);
-    } else {
-        result = SDL_CreateRGBSurface(SDL_HWSURFACE, width, height, format->BitsPerPixel, format->Rmask,
-                                      format->Gmask, format->Bmask, format->Amask);
-        if (!result) fatal(129);
-        video_resample(image, result);
+        SDL_Surface* result = SDL_ConvertSurface(image, format, SDL_HWSURFACE);
+        if (!result) *failed_line = LINE_CONVERT;
+        return result;
     }
+    SDL_Surface* result = SDL_CreateRGBSurface(SDL_HWSURFACE, width, height, format->BitsPerPixel, format->Rmask,
+                                               format->Gmask, format->Bmask, format->Amask);
+    if (!result) {
+        *failed_line = LINE_RESAMPLE_TARGET;
+        return nullptr;
+    }
+    video_resample(image, result);
+    return result;
+}
+
+SDL_Surface* video_load_image(const char* name, int width, int height) {
+    SDL_Surface* image = IMG_Load(data_path(name));
+    if (!image) fatal(LINE_NO_IMAGE);
+    int failed_line = 0;
+    SDL_Surface* result = video_fit_image(image, width, height, &failed_line);
+    if (!result) fatal(failed_line);
     SDL_FreeSurface(image);
     return result;
 }
@@ -352,6 +363,18 @@ void video_free_sprites() {
     }
 }
 
+void video_copy_texels(SDL_Surface* surface, Texture* texture) {
+    // The surface is already in the drawing format: a raw copy of each row.
+    const int w = surface->w < TEXTURE_SIZE ? surface->w : TEXTURE_SIZE;
+    const int h = surface->h < TEXTURE_SIZE ? surface->h : TEXTURE_SIZE;
+    const bool lock = SDL_MUSTLOCK(surface);
+    if (lock) SDL_LockSurface(surface);
+    for (int v = 0; v < h; ++v) {
+        std::memcpy(&texture->texels[v * TEXTURE_SIZE], row(surface, v), w * sizeof(std::uint16_t));
+    }
+    if (lock) SDL_UnlockSurface(surface);
+}
+
 Texture* video_load_texture(const char* name) {
     if (!texture_cache) {
         texture_cache = cache_create();
@@ -365,16 +388,7 @@ Texture* video_load_texture(const char* name) {
     Texture* texture = static_cast<Texture*>(std::malloc(sizeof(Texture)));
     if (!texture) out_of_memory(181);
 
-    // The surface is already in the drawing format: a raw copy of each row.
-    const int w = surface->w < TEXTURE_SIZE ? surface->w : TEXTURE_SIZE;
-    const int h = surface->h < TEXTURE_SIZE ? surface->h : TEXTURE_SIZE;
-    const bool lock = SDL_MUSTLOCK(surface);
-    if (lock) SDL_LockSurface(surface);
-    for (int v = 0; v < h; ++v) {
-        std::memcpy(&texture->texels[v * TEXTURE_SIZE], row(surface, v), w * sizeof(std::uint16_t));
-    }
-    if (lock) SDL_UnlockSurface(surface);
-
+    video_copy_texels(surface, texture);
     SDL_FreeSurface(surface);
     cache_insert(texture_cache, name, texture);
     return texture;

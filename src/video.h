@@ -50,6 +50,13 @@ void video_resample(SDL_Surface* src, SDL_Surface* dst);
 // 129, 134).
 SDL_Surface* video_load_image(const char* name, int width, int height);
 
+// What video_load_image does with a decoded picture (which stays the
+// caller's): a new surface in the drawing format at width x height (<= 0:
+// the picture's own), resampled when the size differs. Null when the library
+// cannot make it, with *failed_line set to the src/video line (129, 134) and
+// the reason in SDL_GetError. Requires video_init.
+SDL_Surface* video_fit_image(SDL_Surface* image, int width, int height, int* failed_line);
+
 // A sprite sheet: equal frames read left to right, top to bottom; magenta is
 // transparent.
 struct Sprites {
@@ -82,6 +89,10 @@ struct Texture {
     std::uint16_t texels[TEXTURE_SIZE * TEXTURE_SIZE];
 };
 static_assert(sizeof(Texture) == 0x20000, "a texture is one 128 KiB block");
+
+// Copies a surface in the drawing format into a texture, row by row (at most
+// 256 of each; video_fit_image makes it exactly 256x256).
+void video_copy_texels(SDL_Surface* surface, Texture* texture);
 
 // The texture for name, resampled to 256x256, loaded on the first request and
 // cached by name; owned by the cache. Failures are fatal (src/video 181).

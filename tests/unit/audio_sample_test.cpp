@@ -217,6 +217,42 @@ TEST_F(Samples, RefusesFormatsOutsideTheSix) {
     }
 }
 
+TEST_F(Samples, RefusesRatesTheMixerCannotStep) {
+    // At 22050 frames a second the 8.8 step is 0 below 87 Hz (a one-shot
+    // sound would never end) and does not fit 16 bits from 5644800 Hz.
+    const struct {
+        int rate;
+        bool taken;
+    } cases[] = {{86, false}, {87, true}, {1, false}, {0, false}, {-8000, false},
+                 {5644799, true}, {5644800, false}, {2000000000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        if (c.taken) {
+            EXPECT_NE(make(AUDIO_S16LSB, 1, s16le({1}), c.rate)->step, 0);
+        } else {
+            EXPECT_EXIT(make(AUDIO_S16LSB, 1, s16le({1}), c.rate), ::testing::ExitedWithCode(1),
+                        "^Unsupported audio format\n$");
+        }
+    }
+}
+
+TEST_F(Samples, ASoundWithNoFramesIsSafeToMakeAndToPlay) {
+    for (const Uint16 format : {AUDIO_S16LSB, AUDIO_U8}) {  // copied and converted
+        SCOPED_TRACE(format);
+        const SDL_AudioSpec file = file_format(AUDIO_RATE, format, 1);
+        const OwnedSample sample(audio_make_sample("empty.wav", &file, nullptr, 0));
+        EXPECT_EQ(sample->frames, 0u);
+        const OwnedSample torn = make(format, 2, Bytes(1, 7));  // less than one frame
+        EXPECT_EQ(torn->frames, 0u);
+        const int voice = audio_play(sample.get(), AUDIO_UNITY, 0x10000, 1);
+        ASSERT_GE(voice, 0);
+        Uint8 buffer[2 * AUDIO_BUFFER_FRAMES];
+        audio_mix(nullptr, buffer, sizeof buffer);
+        EXPECT_EQ(audio_voices[voice].length, 0u) << "the voice is free at once";
+        audio_stop_all();
+    }
+}
+
 TEST_F(Samples, UnreadableFilesAreFatalAtTheLoadLine) {
     const std::string missing = dir.file("missing.wav");
     EXPECT_EXIT(audio_load_sample(missing.c_str()), ::testing::ExitedWithCode(1),

@@ -77,6 +77,22 @@ TEST_F(States, RunUpNeverCrashesAndTheStopwatchStartsAtTheStartLine) {
     EXPECT_EQ(timer_elapsed(), 0);
 }
 
+// A stall (the process stopped, a suspend) reports many frame periods in one
+// update: the craft may pass the start line, or the whole level, at once.
+TEST_F(States, TheRunUpEndsOnCrossingTheStartLineHoweverFarOneUpdateMoves) {
+    for (int frames : {4, 500, 100000}) {
+        SCOPED_TRACE(frames);
+        set_levels({rings(5, FLOOR)});
+        run(CTRL_ACTION);
+        game_speed = 80;  // 20 depth units a frame period
+        run(CTRL_UP, frames);
+        ASSERT_EQ(game_state, STATE_RUNUP);
+        EXPECT_EQ(game_view.depth, 0u - 100u + 20u * static_cast<unsigned>(frames));
+        run(CTRL_UP);
+        EXPECT_EQ(game_state, frames == 4 ? STATE_RUNUP : STATE_RACE);
+    }
+}
+
 TEST_F(States, ThrottleBrakeAndSteeringScaleWithTheFrameCount) {
     set_levels({rings(2000, FLOOR)});
     start_race(0);

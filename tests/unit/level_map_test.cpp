@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -118,21 +120,32 @@ TEST(LevelMap, FloorIsAnyChannelAt128OrMoreWhateverThePictureFormat) {
     }
 }
 
-TEST(LevelMap, WidthOtherThan32IsFatalAfterTheLoadingLine) {
+// A picture that is no map stops the game with its fixed text and no system
+// error text, whatever errno an earlier call left.
+TEST(LevelMap, APictureOfAnotherWidthOrWithoutRowsIsFatalAfterTheLoadingLine) {
     fixture::TempDir dir;
+    std::vector<std::string> paths;
     for (int width : {31, 33, 1, 64}) {
-        const std::string path = dir.file("w" + std::to_string(width) + ".png");
-        fixture::write_png_rgb(path, width, 4, std::vector<Rgba>(width * 4, WHITE));
+        paths.push_back(dir.file("w" + std::to_string(width) + ".png"));
+        fixture::write_png_rgb(paths.back(), width, 4, std::vector<Rgba>(width * 4, WHITE));
+    }
+    // PNG cannot hold a picture with no rows; a TGA header of 32x0 loads.
+    const std::string rowless = dir.file("rowless.tga");
+    fixture::write_file(rowless, std::string("\0\0\2\0\0\0\0\0\0\0\0\0\x20\0\0\0\x18\0", 18));
+    paths.push_back(rowless);
+    for (const std::string& path : paths) {
+        const std::string message = path == rowless ? "A level map image must have at least one pixel row."
+                                                    : "The width of an level map image must be exactly 32 pixels.";
         EXPECT_EXIT(
             {
                 merge_output();
+                errno = ENOENT;
                 tunnel_load_level_map(path.c_str());
             },
             ExitedWithCode(1),
-            HasSubstr("Loading level map: " + path +
-                      "\n" + program_invocation_name +
-                      ":src/tunnel:108: The width of an level map image must be exactly 32 pixels."))
-            << "width " << width;
+            HasSubstr("Loading level map: " + path + "\n" + program_invocation_name + ":src/tunnel:108: " +
+                      message + "\n"))
+            << path;
     }
 }
 
