@@ -59,6 +59,9 @@ void main_show_loading_screen(SDL_Surface* surface) {
 }
 
 void main_return_to_menu() {
+    // Last of the exit chain: the library is shut down before the menu
+    // program takes over, so a full-screen mode it set is undone.
+    SDL_Quit();
     if (main_regs) console_unmap_registers(main_regs);
     main_regs = nullptr;
     console_exec_menu();

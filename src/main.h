@@ -11,8 +11,9 @@ extern SDL_Joystick* main_joystick;  // joystick 0, or null on a desktop without
 extern int main_volume_step;         // +5 / -5 while a volume button is held, else 0
 extern int main_volume_bar;          // frame periods left to show the volume bar
 
-// Exit handler: releases the register window and hands over to the console's
-// menu program (returns only when that cannot be executed).
+// Exit handler, the last of the chain: shuts the SDL library down, releases
+// the register window and hands over to the console's menu program (returns
+// only when that cannot be executed).
 void main_return_to_menu();
 
 // Exit handler: closes joystick 0.

@@ -1,9 +1,12 @@
 #include "audio.h"
 #include "console.h"
 #include "main.h"
+#include "video.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -164,6 +167,24 @@ TEST(MainLoop, VolumeBarStaysUpTenPeriodsAfterTheLastChange) {
         }
         EXPECT_EQ(drawn, c.passes_drawn) << c.frames_per_pass << " frames a pass";
     }
+}
+
+}  // namespace
+
+namespace {
+
+void report_subsystems_left() { std::fprintf(stderr, "subsystems left: %u\n", SDL_WasInit(SDL_INIT_EVERYTHING)); }
+
+TEST(ExitChain, TheLastHandlerShutsTheLibraryDown) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit(report_subsystems_left);  // runs after the whole chain
+            std::atexit(main_return_to_menu);     // the desktop build execs nothing and returns
+            if (SDL_Init(SDL_INIT_JOYSTICK | SDL_INIT_AUDIO) != 0 || !video_init(0)) std::exit(2);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "subsystems left: 0\n");
 }
 
 }  // namespace
