@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the game and starts it: ./run.sh [LEVELSET]
+# Builds the game and starts it: ./run.sh [OPTION]... [LEVELSET]
 set -euo pipefail
 GYROTUBE_ROOT="$(cd "$(dirname "$0")" && pwd)"
 . "$GYROTUBE_ROOT/scripts/setup.sh"
@@ -8,17 +8,16 @@ install_packages $GYROTUBE_BUILD_PACKAGES
 configure "$GYROTUBE_ROOT/build-game" -DGYROTUBE_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
 cmake --build "$GYROTUBE_ROOT/build-game"
 
-# A level set named from here is handed over by its full path, so that its
-# best-times file is kept beside it; other names are found in the game's folder.
+# A level set file named from here is handed over by its full path, so its
+# best times are kept beside it. Any other name is one of the game's own level
+# sets, whose best times the game keeps in the player's folder
+# (~/.local/share/gyrotube), never in the build folder.
 args=()
-if [ $# -gt 0 ]; then
-    if [ -f "$1" ]; then
-        args=("$(realpath "$1")")
+for arg in "$@"; do
+    if [ "${arg#-}" = "$arg" ] && [ -f "$arg" ]; then
+        args+=("$(realpath "$arg")")
     else
-        args=("$1")
+        args+=("$arg")
     fi
-fi
-# The game runs from its own folder: best times of the shipped level sets are
-# written beside them there.
-cd "$GYROTUBE_ROOT/build-game/bin"
-exec ./gyrotube "${args[@]}"
+done
+exec "$GYROTUBE_ROOT/build-game/bin/gyrotube" "${args[@]}"

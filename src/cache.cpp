@@ -1,5 +1,7 @@
 #include "cache.h"
 
+#include "console.h"
+
 #include <SDL.h>
 
 #include <cerrno>
@@ -8,6 +10,8 @@
 #include <cstring>
 #include <error.h>
 #include <libgen.h>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -24,7 +28,14 @@ char* base;                 // executable's directory and "/", once found
 char* result;               // shared result buffer
 std::size_t result_size;    // bytes allocated for it
 
-// The canonical directory of the executable followed by "/", or null.
+bool holds_game_data(const std::string& folder) {
+    struct stat st;
+    return stat((folder + "/data").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The canonical folder of the game's files followed by "/", or null: the
+// executable's own folder; on the desktop, when that has no data folder (an
+// installed game), the installed data folder instead.
 char* find_base() {
     char link[PATH_CHARS + 1];
     const ssize_t n = readlink("/proc/self/exe", link, PATH_CHARS);
@@ -35,6 +46,15 @@ char* find_base() {
     }
     char* canonical = realpath(dir, nullptr);
     if (!canonical) return nullptr;
+    if (CONSOLE_INSTALLED_DATA && !holds_game_data(canonical)) {
+        char* installed = realpath((std::string(canonical) + "/" + CONSOLE_INSTALLED_DATA).c_str(), nullptr);
+        if (installed && holds_game_data(installed)) {
+            std::free(canonical);
+            canonical = installed;
+        } else {
+            std::free(installed);
+        }
+    }
     const std::size_t len = std::strlen(canonical);
     char* found = static_cast<char*>(std::malloc(len + 2));
     if (found) {

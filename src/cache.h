@@ -43,8 +43,10 @@ unsigned cache_bucket(const char* name);
 // Heap copy of text (free with free()), or null when memory is short.
 char* cache_strdup(const char* text);
 
-// Resolves a relative file name against the executable's directory. An
-// absolute name comes back as the same pointer. Otherwise the result is a
-// shared buffer that the next call overwrites (use it at once, never free it);
-// while the executable's directory cannot be found, name itself comes back.
+// Resolves a relative file name against the game's folder, found once: the
+// executable's directory, or on the desktop, when that holds no "data" folder,
+// the installed data folder (CONSOLE_INSTALLED_DATA). An absolute name comes
+// back as the same pointer. Otherwise the result is a shared buffer that the
+// next call overwrites (use it at once, never free it); while the executable's
+// directory cannot be found, name itself comes back.
 const char* data_path(const char* name);

@@ -1,5 +1,10 @@
 #include "console.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
 #ifdef GYROTUBE_CONSOLE
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -16,6 +21,19 @@ constexpr off_t REGISTERS_ADDRESS = 0xC0000000;  // physical address of the hard
 constexpr const char* MENU_DIR = "/usr/gp2x";
 constexpr const char* MENU_PROGRAM = "/usr/gp2x/gp2xmenu";
 #else
+constexpr const char* PLAYER_FOLDER = "gyrotube";  // beneath the player's data home
+constexpr mode_t PLAYER_FOLDER_MODE = 0700;          // the player's own records
+
+// The player's data home: $XDG_DATA_HOME, ignored unless absolute, else
+// ~/.local/share; empty when there is no home folder either.
+std::string player_data_home() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return xdg;
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return std::string(home) + "/.local/share";
+    return "";
+}
+
 // A gamepad on the desktop: sticks beyond this count as a direction.
 constexpr Sint16 AXIS_DEAD_ZONE = 16384;
 
@@ -113,6 +131,8 @@ void console_exec_menu() {
     execl(MENU_PROGRAM, MENU_PROGRAM, static_cast<char*>(nullptr));
 }
 
+char* console_player_file(const char*, bool) { return nullptr; }
+
 #else
 
 int console_translate(const SDL_Event& event, ConsoleButton out[CONSOLE_MAX_BUTTONS]) {
@@ -166,5 +186,18 @@ void* console_map_registers() { return nullptr; }
 void console_unmap_registers(void*) {}
 
 void console_exec_menu() {}
+
+char* console_player_file(const char* name, bool make_folders) {
+    const std::string home = player_data_home();
+    if (home.empty()) return nullptr;
+    const std::string path = home + "/" + PLAYER_FOLDER + "/" + name;
+    if (make_folders) {
+        // Every folder on the way, from the top; those that exist stay as they are.
+        for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+            mkdir(path.substr(0, slash).c_str(), PLAYER_FOLDER_MODE);
+        }
+    }
+    return strdup(path.c_str());
+}
 
 #endif

@@ -6,6 +6,10 @@
 
 #include <SDL.h>
 
+#ifndef GYROTUBE_CONSOLE
+#include "install_paths.h"
+#endif
+
 // Button numbers of the console's joystick driver.
 constexpr int CONSOLE_UP = 0;
 constexpr int CONSOLE_LEFT = 2;
@@ -24,9 +28,15 @@ constexpr int CONSOLE_REGISTERS_SIZE = 0x10000;  // bytes of the register window
 #ifdef GYROTUBE_CONSOLE
 constexpr bool CONSOLE_JOYSTICK_REQUIRED = true;  // the pad is joystick 0
 constexpr bool CONSOLE_TAKES_OPTIONS = false;     // the menu program passes the level set alone
+// The game's files live beside the executable, and nowhere else.
+constexpr const char* CONSOLE_INSTALLED_DATA = nullptr;
 #else
 constexpr bool CONSOLE_JOYSTICK_REQUIRED = false;  // a gamepad is optional
 constexpr bool CONSOLE_TAKES_OPTIONS = true;       // --help, --version, ... (options.h)
+// Where an install puts the game's files, relative to the installed
+// executable's folder (so an installed tree can be moved whole); looked at
+// when the executable's folder has no data folder of its own.
+constexpr const char* CONSOLE_INSTALLED_DATA = GYROTUBE_INSTALLED_DATA;
 #endif
 
 struct ConsoleButton {
@@ -51,3 +61,12 @@ void console_unmap_registers(void* registers);
 // Console: changes to /usr/gp2x and replaces the process with the menu
 // program; returns only if that fails. Desktop: does nothing.
 void console_exec_menu();
+
+// Desktop: a per-player file, the relative name beneath the player's own data
+// folder, $XDG_DATA_HOME/gyrotube (when that variable holds an absolute path)
+// or else ~/.local/share/gyrotube. With make_folders the missing folders on
+// the way to it are made (mode 0700; a failure shows when the file is opened).
+// A new malloc block the caller frees; null when no such folder can be named
+// (no home folder) or memory is short, and always on the console, where the
+// game keeps its files where it is told.
+char* console_player_file(const char* name, bool make_folders);

@@ -1,6 +1,7 @@
 #include "game.h"
 
 #include "cache.h"
+#include "console.h"
 #include "levelset.h"
 #include "timer.h"
 
@@ -144,7 +145,7 @@ void read_best_times(FILE* file) {
 // that cannot be written is still read: its records show, new ones are kept
 // in memory only.
 void open_best_times(const char* level_set_path) {
-    char* path = game_best_times_path(level_set_path);
+    char* path = game_best_times_file(level_set_path, true);
     if (!path) out_of_memory(LINE_BEST_PATH_ALLOC);
     std::printf("Using high score file: %s\n", path);
     LevelSetOpen opened = levelset_open(path, "rb+", &game_best_file);
@@ -632,6 +633,15 @@ char* game_best_times_path(const char* level_set_path) {
         }
     }
     return path;
+}
+
+char* game_best_times_file(const char* level_set_path, bool make_folders) {
+    char* name = game_best_times_path(level_set_path);
+    if (!name || level_set_path[0] == '/') return name;
+    char* own = console_player_file(name, make_folders);
+    if (!own) return name;
+    std::free(name);
+    return own;
 }
 
 void game_load_level_set(const char* path) {

@@ -99,3 +99,11 @@ void game_spawn_sparks(int direction);
 // after its first character) replaced by ".hi", or ".hi" appended. A new
 // malloc block the caller frees; null when memory is short.
 char* game_best_times_path(const char* level_set_path);
+
+// Where a level set's best times are kept: game_best_times_path's name,
+// beneath the player's own data folder when the level set is named relative
+// to the game's folder and the platform has one (console_player_file; with
+// make_folders its missing folders are made), else as it stands (beside a
+// level set given by absolute path; relative to the working folder on the
+// console). A new malloc block the caller frees; null when memory is short.
+char* game_best_times_file(const char* level_set_path, bool make_folders);

@@ -12,7 +12,9 @@ constexpr const char* USAGE = "Usage: gyrotube [OPTION]... [LEVELSET]\n";
 constexpr const char* ABOUT =
     "Races through the tubes of a level set: the game's own \"levels/default.txt\"\n"
     "when none is given. A relative LEVELSET is found in the game's data folder,\n"
-    "an absolute one as it stands.\n";
+    "an absolute one as it stands. The best times of a relative level set are\n"
+    "kept beneath $XDG_DATA_HOME/gyrotube (~/.local/share/gyrotube), those of an\n"
+    "absolute one beside it.\n";
 
 constexpr const char* CLOSING =
     "\n"

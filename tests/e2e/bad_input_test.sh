@@ -50,7 +50,7 @@ convert -size 33x20 xc:white "PNG24:$GAME/levels/wide.png"
 printf '%s\n' "Too Wide|E2E Tester|levels/wide.png|levels/panels.png" >"$GAME/levels/wide.txt"
 run_bad "33-pixel map" "src/tunnel:108: The width of an level map image must be exactly 32 pixels\.(: .*)?" \
     levels/wide.txt
-expect_order "$OUT" "Loading level set: levels/wide.txt" "Using high score file: levels/wide.hi" \
+expect_order "$OUT" "Loading level set: levels/wide.txt" "Using high score file: $PLAYER_DATA/levels/wide.hi" \
     "Loading level map: levels/wide.png" "Free level maps:" "Free level set." "Free samples:" "Free sprites:"
 expect_listing "$OUT" "Free level maps:"
 expect_listing "$OUT" "Free samples:" "${SAMPLES[@]}"

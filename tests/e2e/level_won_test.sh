@@ -9,7 +9,10 @@ copy_game
 make_map levels/lap.png 150
 printf '%s\n' "Warm Lap|E2E Tester|levels/lap.png|levels/panels.png" \
     "Second Lap|Test Pilot|levels/lap.png|levels/circuit.png" >"$GAME/levels/laps.txt"
-printf '\0\0\0\001XYZ\0' >"$GAME/levels/laps.hi"
+# The game's own level sets keep their best times in the player's folder.
+BEST="$PLAYER_DATA/levels/laps.hi"
+mkdir -p "$(dirname "$BEST")"
+printf '\0\0\0\001XYZ\0' >"$BEST"
 start_x 81
 
 LETTERS=ABCDEFGHIJKLMNOPQRSTUVWXYZ_
@@ -120,7 +123,7 @@ expect_banner finish2-done "$BANNER_LEVEL_COMPLETE"
 # The file: level 1's record untouched, level 2's written at byte 8.
 cs=$(centiseconds "$best")
 expected=$(printf '000000015859 5a00%08x4143 4500' "$cs" | sed 's/ //g')
-actual=$(od -An -v -t x1 "$GAME/levels/laps.hi" | tr -d ' \n')
+actual=$(od -An -v -t x1 "$BEST" | tr -d ' \n')
 [ "$actual" = "$expected" ] || fail "best-times file holds $actual, expected $expected"
 quit_game
 
@@ -137,7 +140,7 @@ start_level fresh-runup2 2 || finish
 expect_runup fresh-runup2 2 "Second Lap" "Test Pilot" "$best" ACE
 quit_game
 grep -q "^New best time" "$OUT" && fail "a best time was set again after the restart"
-actual=$(od -An -v -t x1 "$GAME/levels/laps.hi" | tr -d ' \n')
+actual=$(od -An -v -t x1 "$BEST" | tr -d ' \n')
 [ "$actual" = "$expected" ] || fail "best-times file changed to $actual by a race that set no record"
 errors=$(game_errors)
 [ -z "$errors" ] || fail "unexpected standard error: $errors"

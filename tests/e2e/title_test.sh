@@ -17,7 +17,7 @@ has_gauge title 0 && fail "the title screen shows the throttle gauge"
 has_race_time title && fail "the title screen shows a race time before any race"
 
 quit_game
-expect_order "$OUT" "Loading level set: levels/default.txt" "Using high score file: levels/default.hi" \
+expect_order "$OUT" "Loading level set: levels/default.txt" "Using high score file: $PLAYER_DATA/levels/default.hi" \
     "Free textures:" "$(printf '\tlevels/panels.png')" \
     "Free level maps:" "$(printf '\tlevels/first_light.png')" \
     "Free level set." \

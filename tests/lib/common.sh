@@ -12,6 +12,10 @@ PIDS=()
 FAILURES=0
 SHOTS="${GYROTUBE_SHOTS:-$GAME_DIR/../screenshots}"
 mkdir -p "$SHOTS"
+# The player's own data folder, where the game keeps the best times of its
+# own level sets, lies in the work folder: no test touches the real home's.
+export XDG_DATA_HOME="$WORK/player"
+PLAYER_DATA="$XDG_DATA_HOME/gyrotube"
 rm -f "$SHOTS/$TEST_NAME"-*.png  # only this run's screens are left to look at
 
 cleanup() {
@@ -56,6 +60,13 @@ copy_game() {
     rm -rf "$GAME"
     mkdir -p "$GAME"
     cp -r "$GAME_DIR/gyrotube" "$GAME_DIR/data" "$GAME_DIR/levels" "$GAME/"
+}
+
+# install_game PREFIX: installs the built game as a player would get it
+# (cmake --install of the build that holds the game folder).
+install_game() {
+    cmake --install "$GAME_DIR/.." --prefix "$1" >"$WORK/install.log" 2>&1 ||
+        { fail "cmake --install failed: $(tail -n 5 "$WORK/install.log")"; finish; }
 }
 
 # --- Processes and their output ---------------------------------------------

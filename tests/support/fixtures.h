@@ -45,6 +45,20 @@ private:
     std::string path_;
 };
 
+// Sets an environment variable (null: unsets it) until the end of scope,
+// when its earlier value is put back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_, old_;
+    bool was_set_;
+};
+
 // Captures what this process writes to standard output (fd 1, C stdio
 // flushed) between construction and text().
 class CaptureStdout {

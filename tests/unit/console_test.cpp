@@ -1,7 +1,11 @@
 #include "console.h"
+#include "fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -100,6 +104,56 @@ TEST(DesktopControls, NoRegisterWindowAndNoMenuProgram) {
     console_unmap_registers(nullptr);
     console_exec_menu();  // returns: the desktop has no menu program to hand over to
     SUCCEED();
+}
+
+// The file's path, or "(none)" for null; frees it.
+std::string player_file(const char* name, bool make_folders) {
+    char* path = console_player_file(name, make_folders);
+    const std::string text = path ? path : "(none)";
+    std::free(path);
+    return text;
+}
+
+TEST(PlayerFiles, BeneathTheXdgDataHomeOrTheHomesLocalShare) {
+    const struct {
+        const char* xdg_data_home;  // null: unset
+        const char* home;
+        const char* path;
+    } cases[] = {
+        {"/data", "/home/p", "/data/gyrotube/levels/default.hi"},
+        {"/data", nullptr, "/data/gyrotube/levels/default.hi"},
+        {nullptr, "/home/p", "/home/p/.local/share/gyrotube/levels/default.hi"},
+        {"", "/home/p", "/home/p/.local/share/gyrotube/levels/default.hi"},
+        {"relative/data", "/home/p", "/home/p/.local/share/gyrotube/levels/default.hi"},  // not absolute: ignored
+        {nullptr, nullptr, "(none)"},
+        {nullptr, "", "(none)"},
+        {"data", "home", "(none)"},
+    };
+    for (const auto& c : cases) {
+        fixture::ScopedEnv xdg("XDG_DATA_HOME", c.xdg_data_home);
+        fixture::ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(player_file("levels/default.hi", false), c.path)
+            << (c.xdg_data_home ? c.xdg_data_home : "(unset)") << ", " << (c.home ? c.home : "(unset)");
+    }
+}
+
+TEST(PlayerFiles, TheMissingFoldersOnTheWayAreMadePrivateOnlyWhenAsked) {
+    fixture::TempDir dir;
+    fixture::ScopedEnv xdg("XDG_DATA_HOME", dir.file("share").c_str());
+    auto mode = [](const std::string& path) {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+    };
+    const std::string file = dir.file("share/gyrotube/packs/easy.hi");
+    EXPECT_EQ(player_file("packs/easy.hi", false), file);
+    EXPECT_EQ(mode(dir.file("share")), -1) << "looking the path up makes nothing";
+
+    ASSERT_EQ(mkdir(dir.file("share").c_str(), 0755), 0);
+    EXPECT_EQ(player_file("packs/easy.hi", true), file);
+    EXPECT_EQ(mode(dir.file("share")), 0755) << "a folder that exists is left as it is";
+    EXPECT_EQ(mode(dir.file("share/gyrotube")), 0700);
+    EXPECT_EQ(mode(dir.file("share/gyrotube/packs")), 0700);
+    EXPECT_EQ(mode(file), -1) << "the file itself is the caller's to make";
 }
 
 #endif

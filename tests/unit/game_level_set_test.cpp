@@ -348,17 +348,58 @@ TEST_F(LevelSet, ReloadFreesTheOldSetAndKeepsTheFixedResources) {
     EXPECT_EQ(game_best_file, nullptr);
 }
 
-TEST_F(LevelSet, ARelativeSetIsFoundBesideTheGameAndItsBestTimesInTheCurrentFolder) {
+// The desktop keeps the best times of the game's own level sets in the
+// player's folder; the handheld keeps them relative to the working folder.
+#ifdef GYROTUBE_CONSOLE
+constexpr bool PLAYER_FOLDER = false;
+#else
+constexpr bool PLAYER_FOLDER = true;
+#endif
+
+TEST_F(LevelSet, ARelativeSetIsFoundBesideTheGameAndItsBestTimesInThePlayersFolder) {
     const std::string cwd = std::filesystem::current_path().string();
-    ASSERT_EQ(mkdir(dir.file("levels").c_str(), 0755), 0);
+    fixture::ScopedEnv xdg("XDG_DATA_HOME", dir.file("player").c_str());
+    if (!PLAYER_FOLDER) {
+        ASSERT_EQ(mkdir(dir.file("levels").c_str(), 0755), 0);
+    }
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
     const std::string out = load("levels/default.txt");
+    ASSERT_EQ(chdir(cwd.c_str()), 0);
+    const std::string best = PLAYER_FOLDER ? dir.file("player/gyrotube/levels/default.hi") : "levels/default.hi";
     EXPECT_NE(out.find("Loading level set: levels/default.txt\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("Using high score file: levels/default.hi\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Using high score file: " + best + "\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Best times will not be saved!"), std::string::npos) << out;
     EXPECT_GE(game_level_count, 1);
     struct stat st;
-    EXPECT_EQ(stat(dir.file("levels/default.hi").c_str(), &st), 0);
-    ASSERT_EQ(chdir(cwd.c_str()), 0);
+    EXPECT_EQ(stat(dir.file(PLAYER_FOLDER ? "player/gyrotube/levels/default.hi" : "levels/default.hi").c_str(), &st),
+              0)
+        << "made on first use";
+    if (PLAYER_FOLDER) {
+        EXPECT_NE(stat(dir.file("levels").c_str(), &st), 0) << "nothing written in the working folder";
+    }
+}
+
+TEST(BestTimesFile, ThePlayersFolderForRelativeSetsBesideAbsoluteOnes) {
+    const struct {
+        const char* xdg_data_home;  // null: unset, with HOME unset too
+        const char* level_set;
+        const char* in_player_folder;  // the file where the platform has a player's folder
+        const char* as_named;          // the file where it has none
+    } cases[] = {
+        {"/players", "levels/default.txt", "/players/gyrotube/levels/default.hi", "levels/default.hi"},
+        {"/players", "set", "/players/gyrotube/set.hi", "set.hi"},
+        {"/players", "/abs/dir.x/set.lvl", "/abs/dir.x/set.hi", "/abs/dir.x/set.hi"},
+        {nullptr, "levels/default.txt", "levels/default.hi", "levels/default.hi"},
+        {nullptr, "/abs/set.txt", "/abs/set.hi", "/abs/set.hi"},
+    };
+    fixture::ScopedEnv home("HOME", nullptr);
+    for (const auto& c : cases) {
+        fixture::ScopedEnv xdg("XDG_DATA_HOME", c.xdg_data_home);
+        char* path = game_best_times_file(c.level_set, false);
+        ASSERT_NE(path, nullptr);
+        EXPECT_STREQ(path, PLAYER_FOLDER ? c.in_player_folder : c.as_named) << c.level_set;
+        std::free(path);
+    }
 }
 
 }  // namespace
