@@ -98,6 +98,22 @@ wait_for_line() {
     return 1
 }
 
+# headless_game OUT ERR LINE COMMAND...: the game with no window and no sound
+# card, its output in OUT and ERR; once LINE is logged, SIGINT ends it as a
+# closed window would. Sets STATUS.
+headless_game() {
+    local out=$1 err=$2 line=$3 game
+    shift 3
+    # (A script's background jobs start with SIGINT ignored; give it back.)
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy env --default-signal=INT "$@" >"$out" 2>"$err" &
+    game=$!
+    PIDS+=($game)
+    wait_for_line "$out" "$line" 20
+    sleep 0.5
+    kill -INT $game
+    wait_exit $game 20
+}
+
 # expect_line FILE LINE: the file holds the line whole.
 expect_line() {
     grep -qxF -- "$2" "$1" || fail "$(basename "$1") lacks the line: $2"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real game, headless, with a level set named on the command line: its
-# loading lines, the best-times file beside it, the exit chain at SIGINT; and
+# loading lines, its best-times file (a relative level set's is kept in the
+# player's folder), the exit chain at SIGINT; and
 # a level set that does not exist, fatal at src/game line 146.
 . "$(dirname "$0")/../lib/common.sh"
 copy_game
@@ -13,23 +14,19 @@ cd "$WORK/game"
     printf '\n'
     printf 'Again|Tester|levels/first_light.png|levels/panels.png\n'
 } >levels/fixture.txt
-printf '\x00\x00\x17\x70RUN\x00' >levels/fixture.hi
+BEST="$PLAYER_DATA/levels/fixture.hi"
+mkdir -p "$(dirname "$BEST")"
+printf '\x00\x00\x17\x70RUN\x00' >"$BEST"
 
-# (A script's background jobs start with SIGINT ignored; give it back.)
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy env --default-signal=INT ./gyrotube levels/fixture.txt ignored >"$WORK/out" 2>"$WORK/err" &
-game=$!
-PIDS+=($game)
-wait_for_line "$WORK/out" "level: 2" 20
-sleep 0.5
-kill -INT $game
-wait_exit $game 20
+headless_game "$WORK/out" "$WORK/err" "level: 2" ./gyrotube levels/fixture.txt ignored
 [ "$STATUS" -eq 0 ] || fail "SIGINT: exit status $STATUS"
-expect_order "$WORK/out" "Loading level set: levels/fixture.txt" "Using high score file: levels/fixture.hi" \
+expect_order "$WORK/out" "Loading level set: levels/fixture.txt" "Using high score file: $BEST" \
     "level: 1" "level: 2" "Free textures:" "Free level maps:" "Free level set." "Free samples:" "Free sprites:"
 grep -qx "level: 3" "$WORK/out" && fail "a record read for a third level"
 grep -q "Best times will not be saved!" "$WORK/out" && fail "the best-times file was not opened"
-[ "$(od -An -tx1 levels/fixture.hi | tr -d ' \n')" = "0000177052554e00" ] ||
-    fail "the best-times file changed: $(od -An -tx1 levels/fixture.hi)"
+[ "$(od -An -tx1 "$BEST" | tr -d ' \n')" = "0000177052554e00" ] ||
+    fail "the best-times file changed: $(od -An -tx1 "$BEST")"
+[ -e levels/fixture.hi ] && fail "a best-times file was made beside the game's level set"
 [ -s "$WORK/err" ] && fail "unexpected standard error: $(cat "$WORK/err")"
 
 # No such level set: one fatal line with the system's reason, status 1, and
@@ -45,6 +42,6 @@ grep -qx "[^:]*gyrotube:src/game:146: fopen: No such file or directory" "$WORK/e
 expect_order "$WORK/out2" "Loading sample: data/jump.wav" "Loading level set: levels/absent.txt" \
     "Free level set." "Free samples:" "Free sprites:"
 grep -q "Using high score file" "$WORK/out2" && fail "missing level set: went on to the best times"
-[ -e levels/absent.hi ] && fail "missing level set: a best-times file was made"
+[ -e levels/absent.hi ] || [ -e "$PLAYER_DATA/levels/absent.hi" ] && fail "missing level set: a best-times file was made"
 
 finish

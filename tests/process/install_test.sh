@@ -23,14 +23,8 @@ leftovers=$(find "$PREFIX" -name '*.hi')
 mkdir "$WORK/elsewhere"
 touch "$WORK/installed"
 cd "$WORK/elsewhere"
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy env --default-signal=INT "$PREFIX/bin/gyrotube" >"$WORK/out" 2>"$WORK/err" &
-game=$!
-PIDS+=($game)
-wait_for_line "$WORK/out" "Using high score file:" 20
-sleep 0.5
-kill -INT $game
-wait_exit $game 20
 OUT="$WORK/out" ERR="$WORK/err"
+headless_game "$OUT" "$ERR" "Using high score file:" "$PREFIX/bin/gyrotube"
 [ "$STATUS" -eq 0 ] || fail "installed game: exit status $STATUS"
 [ -s "$WORK/err" ] && fail "installed game: unexpected standard error: $(cat "$WORK/err")"
 expect_order "$WORK/out" "Loading sprites: data/splash.png" "Loading level set: levels/default.txt" \

@@ -7,14 +7,7 @@ cd "$WORK/game"
 
 # Headless: SIGINT ends the main loop like a window close, and the whole exit
 # chain runs.
-# (A script's background jobs start with SIGINT ignored; give it back.)
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy env --default-signal=INT ./gyrotube >"$WORK/out" 2>"$WORK/err" &
-game=$!
-PIDS+=($game)
-wait_for_line "$WORK/out" "Using high score file:" 20
-sleep 0.5
-kill -INT $game
-wait_exit $game 20
+headless_game "$WORK/out" "$WORK/err" "Using high score file:" ./gyrotube
 [ "$STATUS" -eq 0 ] || fail "SIGINT: exit status $STATUS"
 expect_order "$WORK/out" "Loading sprites: data/splash.png" "Loading level set: levels/default.txt" \
     "Free textures:" "Free level maps:" "Free level set." "Free samples:" "Free sprites:"
