@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
-# The loading screen is on the display while the level set loads: the level
-# set is a pipe that nothing writes, so the game waits on it with the screen
-# as start-up left it after opening the sound device.
+# The loading screen is on the display while the level set loads: the first
+# level's map is a pipe that nothing writes, so the game waits on it with the
+# screen as start-up left it after opening the sound device.
 . "$(dirname "$0")/../lib/common.sh"
 copy_game
 cd "$WORK/game"
-mkfifo levels/waiting.txt
+mkfifo levels/waiting.png
+printf 'Waiting|Tester|levels/waiting.png|levels/waiting.png\n' >levels/waiting.txt
 
 start_x 73
 SDL_AUDIODRIVER=dummy ./gyrotube levels/waiting.txt >"$WORK/out" 2>"$WORK/err" &
 game=$!
 PIDS+=($game)
-wait_for_line "$WORK/out" "Loading level set: levels/waiting.txt" 20
+wait_for_line "$WORK/out" "Loading level map: levels/waiting.png" 20
 sleep 1
 shot loading-screen
-grep -q "Using high score file:" "$WORK/out" && fail "the level set loaded from a pipe nothing wrote"
+kill -0 $game 2>/dev/null || fail "the game did not wait on the map: $(cat "$WORK/err")"
 
 # The banner: frame 0 of the splash sheet (its top 320x64) at y 56, magenta
 # showing the black behind it. The display widens RGB565, so allow a little.
