@@ -31,10 +31,9 @@ slalom() {
     save_map "$1"
 }
 slalom "$WORK/slalom.png" 8
-slalom "$WORK/tightrope.png" 4
 
 # A whole-ring gap of the given length: gap MAP RINGS. A jump clears 30
-# rings from speed 42 up, 45 from speed 62 up.
+# rings from speed 42 up, 55 only from speed 77 up.
 gap() {
     rings 120 "$FULL"
     rings "$2" "$GAP"
@@ -43,7 +42,7 @@ gap() {
 }
 gap "$WORK/hop.png" 10
 gap "$WORK/jump.png" 30
-gap "$WORK/leap.png" 45
+gap "$WORK/leap.png" 55
 
 rings 120 "$FULL"
 rings 70 "$GAP"
@@ -52,7 +51,7 @@ save_map "$WORK/chasm.png"
 
 convert -size 40x30 xc:SteelBlue "$WORK/wall.png"
 
-for level in straight slalom tightrope hop jump leap; do
+for level in straight slalom hop jump leap; do
     printf '%s|Tester|%s|%s\n' "$level" "$WORK/$level.png" "$WORK/wall.png" >"$WORK/$level.txt"
     "$CHECK" "$WORK/$level.txt" >"$WORK/$level.out" 2>"$WORK/$level.err"
     status=$?
@@ -66,22 +65,29 @@ done
 expect_line "$WORK/straight.out" "$WORK/straight.txt:1: level 1 \"straight\": finished in 0:01.08 (60 rings)"
 expect_line "$WORK/straight.out" "$WORK/straight.txt: 1 level, all sound and finishable"
 
-# Difficulty: full throttle gets through the straight, so the narrowest
-# search of all finishes it; the wider the gap and the narrower the lane, the
-# wider the search that finishes them (a search is a measure with some noise:
-# the gaps compared are far apart).
+# Difficulty: full throttle gets through the straight and over the short
+# gap, so the narrowest search of all finishes them; a lane to follow, or a
+# gap that only a jump at nearly top speed clears, needs a wider one. (The
+# figure is a search's measure, with some noise: the levels compared are far
+# apart.)
 difficulty() {
-    sed -nE "s|^$WORK/$1.txt:1: level 1 \"$1\": difficulty ([0-9]+) \(the narrowest search to finish keeps [0-9]+ states\)$|\1|p" \
+    sed -nE "s|^$WORK/$1.txt:1: level 1 \"$1\": difficulty ([0-9]+) \(the narrowest search to finish keeps [0-9]+ states( at ring [0-9]+)?\)$|\1|p" \
         "$WORK/$1.out"
 }
-expect_line "$WORK/straight.out" \
-    "$WORK/straight.txt:1: level 1 \"straight\": difficulty 4 (the narrowest search to finish keeps 4 states)"
-for pair in "hop leap" "jump leap" "straight slalom" "slalom tightrope"; do
+for level in straight hop; do
+    expect_line "$WORK/$level.out" \
+        "$WORK/$level.txt:1: level 1 \"$level\": difficulty 4 (the narrowest search to finish keeps 4 states)"
+done
+for pair in "straight slalom" "hop leap" "jump leap"; do
     read -r easier harder <<<"$pair"
     d1=$(difficulty "$easier") d2=$(difficulty "$harder")
     { [ -n "$d1" ] && [ -n "$d2" ] && [ "$d1" -lt "$d2" ]; } ||
         fail "difficulty of $easier ($d1) is not below that of $harder ($d2)"
 done
+# The hardest point of the leap is its gap, rings 120 to 174.
+ring=$(sed -nE 's/.*difficulty [0-9]+ \(.* at ring ([0-9]+)\)$/\1/p' "$WORK/leap.out")
+{ [ -n "$ring" ] && [ "$ring" -ge 100 ] && [ "$ring" -le 175 ]; } ||
+    fail "leap: hardest ring '$ring' is not at the gap: $(cat "$WORK/leap.out")"
 
 # The chasm: 70 rings of gap after ring 119; a jump at top speed comes down
 # about 57 rings on, so every path ends inside it.

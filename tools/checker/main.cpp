@@ -39,14 +39,15 @@ constexpr const char* HELP =
     "run update by update from the level start prints the best race time found, as\n"
     "the race clock shows it, or the furthest ring any path reached.\n"
     "\n"
-    "Each finished level also gets a difficulty: the level is searched again with\n"
-    "ever narrower searches (4, 6, 8, 11, 16, 23, 32, 45, 64, 91, 128, 181, 256,\n"
-    "362, 512, 724 states kept per update, then the full 1000 and 4000), and the\n"
-    "narrowest that finishes, together with the next two, gives the figure: twice\n"
-    "the base-2 logarithm of its width, from 4 (full throttle gets through) to 24\n"
-    "(only the 4000-state search does). Tighter jumps, narrower floor and stretches\n"
-    "that need the right speed all need a wider search. The figure is the same on\n"
-    "every run.\n"
+    "Each finished level also gets a difficulty: a second search starts keeping\n"
+    "only 4 states from one update to the next and, wherever it finds no way on,\n"
+    "goes back a few seconds and tries again one step wider (4, 6, 8, 11, 16, 23,\n"
+    "32, 45, 64, 91, 128, 181, 256, 362, 512, 724, 1000, 1448, 2048, 2896, 4000\n"
+    "states) until it is past, then narrows to 4 again. The widest it needed gives\n"
+    "the figure, twice the base-2 logarithm of that width: 4 when full throttle\n"
+    "gets through, 20 for 1000 states, 24 for 4000; the ring where it needed that\n"
+    "is printed too. Tighter jumps, narrower floor and stretches that need the\n"
+    "right speed all need a wider search. The figure is the same on every run.\n"
     "\n"
     "Options:\n"
     "  --quiet   print errors only\n"
@@ -159,8 +160,10 @@ int main(int argc, char** argv) {
                 std::fprintf(out, "%s:%d: %s: finished in %s (%d ring%s)\n", shown_set.c_str(), level.line, title.c_str(),
                              race_clock(route.best_centiseconds).c_str(), route.ring_count,
                              route.ring_count == 1 ? "" : "s");
-                std::fprintf(out, "%s:%d: %s: difficulty %d (the narrowest search to finish keeps %d states)\n",
+                std::fprintf(out, "%s:%d: %s: difficulty %d (the narrowest search to finish keeps %d states",
                              shown_set.c_str(), level.line, title.c_str(), route.difficulty, route.narrowest_beam);
+                if (route.hardest_ring >= 0) std::fprintf(out, " at ring %d", route.hardest_ring);
+                std::fputs(")\n", out);
             }
         } else {
             print_error(set, level.line,

@@ -25,6 +25,21 @@ Level level;  // the one-level set being ridden
 
 }  // namespace
 
+// Sparks only show and sounds only sound, yet they took most of a search's
+// time: two draws of the C library's rand (which takes a lock) per spark, a
+// hundred sparks a crash; a pass over the whole spark pool every update; and
+// an error message made by the sound library for every sound played with no
+// sound device. The checker puts out every spark the moment it is thrown and
+// plays nothing, so it is linked with the game's calls to these wrapped (see
+// cmake/checker.cmake) into stand-ins that do what the real ones would do
+// here, without the cost: a draw of nothing, no pass over a pool that holds no
+// live spark, no voice for a sound.
+extern "C" {
+int __wrap_rand() { return 0; }
+void __wrap__Z13sparks_updateP5Sparkii(Spark*, int, int) {}
+int __wrap__Z10audio_playPK6Sampletjh(const Sample*, std::uint16_t, std::uint32_t, std::uint8_t) { return -1; }
+}
+
 void ride_init() {
     // Headless: the textures are converted for a display, so a dummy one.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -47,8 +62,6 @@ RideState ride_start(const char* map_path, const char* texture_path) {
     game_state = STATE_TITLE;
     game_countdown = -1;
     ride_step(CTRL_ACTION);
-    // The engine only sounds: with no voice the update leaves the mixer be.
-    game_engine_voice = -1;
     return ride_take();
 }
 

@@ -95,15 +95,23 @@ std::vector<ControlFlags> controls_for(bool airborne) {
 // Open-addressing set of the states reached in one update, one per cell.
 class CellSet {
 public:
-    explicit CellSet(std::size_t capacity) {
+    // Makes room for capacity states, emptying the set. The table is no
+    // larger than that needs: its slots are read at random, so a table that
+    // fits the processor's cache is much the quicker.
+    void resize(std::size_t capacity) {
         std::size_t size = 1;
         while (size < capacity * 2) size <<= 1;
         slots_.assign(size, -1);
         mask_ = size - 1;
+        used_.clear();
+        states_.clear();
+        cells_.clear();
     }
 
+    // Empties the set, in time for the states it held rather than its size.
     void clear() {
-        std::fill(slots_.begin(), slots_.end(), -1);
+        for (const std::size_t slot : used_) slots_[slot] = -1;
+        used_.clear();
         states_.clear();
         cells_.clear();
     }
@@ -113,6 +121,7 @@ public:
         for (std::size_t i = cell_hash(cell) & mask_;; i = (i + 1) & mask_) {
             if (slots_[i] < 0) {
                 slots_[i] = static_cast<int>(states_.size());
+                used_.push_back(i);
                 states_.push_back(node);
                 cells_.push_back(cell);
                 return;
@@ -129,9 +138,10 @@ public:
 
 private:
     std::vector<int> slots_;
+    std::vector<std::size_t> used_;  // the slots filled
     std::vector<Node> states_;
     std::vector<Cell> cells_;  // cells_[i] is the cell of states_[i]
-    std::size_t mask_;
+    std::size_t mask_ = 0;
 };
 
 // The least race time a state can still finish in: top speed from here on.
@@ -156,10 +166,9 @@ constexpr int SPEED_BANDS = (RIDE_MAX_SPEED >> SPEED_BAND_SHIFT) + 1;
 // bend or a gap that needs a slower craft must be braked for well before it.
 class BeamPicker {
 public:
-    explicit BeamPicker(std::size_t beam) : beam_(beam) {}
-
-    void pick(std::vector<Node>& states) {
-        if (states.size() <= beam_) return;
+    // Keeps at most beam of the states.
+    void pick(std::vector<Node>& states, std::size_t beam) {
+        if (states.size() <= beam) return;
         // The states grouped by band in the scratch array (a counting sort).
         std::size_t start[SPEED_BANDS + 1] = {};
         for (const Node& n : states) ++start[band(n) + 1];
@@ -170,7 +179,7 @@ public:
         for (const Node& n : states) scratch_[fill[band(n)]++] = n;
 
         states.clear();
-        const std::size_t share = beam_ / SPEED_BANDS;
+        const std::size_t share = beam / SPEED_BANDS;
         std::size_t rest = 0;  // the states past their band's share, moved to the front
         for (int b = 0; b < SPEED_BANDS; ++b) {
             const auto first = scratch_.begin() + static_cast<std::ptrdiff_t>(start[b]);
@@ -182,7 +191,7 @@ public:
             rest = static_cast<std::size_t>(rest_end - scratch_.begin());
         }
         const auto first = scratch_.begin();
-        const auto cut = first + static_cast<std::ptrdiff_t>(std::min(beam_ - states.size(), rest));
+        const auto cut = first + static_cast<std::ptrdiff_t>(std::min(beam - states.size(), rest));
         std::nth_element(first, cut, first + static_cast<std::ptrdiff_t>(rest), node_ahead);
         states.insert(states.end(), first, cut);
     }
@@ -190,7 +199,6 @@ public:
 private:
     static int band(const Node& n) { return n.s.speed >> SPEED_BAND_SHIFT; }
 
-    std::size_t beam_;
     std::vector<Node> scratch_;
 };
 
@@ -213,6 +221,7 @@ public:
         layers_.push_back(std::move(layer));
     }
     std::size_t size() const { return layers_.size(); }
+    void truncate(std::size_t size) { layers_.resize(size); }
 
     // The controls from the start (layer 0, one state) to the end.
     std::vector<ControlFlags> controls_to(const RideEnd& end) const {
@@ -233,29 +242,90 @@ private:
     std::vector<std::vector<std::uint32_t>> layers_;
 };
 
-}  // namespace
+// A search that met a dead end goes back this many updates before the point
+// where it last got further (about 4 seconds: time to brake and line up for
+// what lies ahead) and tries again, wider; at its widest, twice as far back
+// each time, until it has gone back to the start.
+constexpr std::size_t BACKUP_UPDATES = 150;
+// The kept states are saved this often to go back to.
+constexpr std::size_t CHECKPOINT_UPDATES = 25;
+// A widened search narrows again once it is this far past its dead end.
+constexpr std::int64_t PASSED_DEPTH = 40 * RIDE_DEPTH_PER_RING;
 
-void route_search_init() { ride_init(); }
+struct Checkpoint {
+    std::size_t layer;
+    std::vector<Node> states;
+};
 
-RouteResult route_search(const char* map_path, const char* texture_path, int beam) {
+// The search behind route_search and route_check: widths[0] states kept from
+// one update to the next, and at every dead end (no state left, or none got
+// further for STALL_UPDATES) a step back and the next width, until it is
+// past; then widths[0] again. widest tells the widest width it needed and
+// hardest_ring where.
+RouteResult search(const char* map_path, const char* texture_path, const std::vector<int>& widths,
+                   std::size_t* widest, int* hardest_ring) {
     const RideState start = ride_start(map_path, texture_path);
     const int ring_count = ride_ring_count();
     const std::int64_t end_depth = static_cast<std::int64_t>(ring_count) * RIDE_DEPTH_PER_RING;
 
-    RouteResult result = {false, INT_MAX, ring_count, 0, {}, 0, 0};
-    std::int64_t furthest = ride_depth(start.depth);
+    RouteResult result = {false, INT_MAX, ring_count, 0, {}, 0, 0, 0};
+    std::int64_t furthest = ride_depth(start.depth);  // of this try, since the last step back
+    std::int64_t frontier = furthest;                 // of all tries
+    std::size_t advanced = 0;  // the layer where furthest last grew
     RideEnd best = {}, furthest_end = {};
     int stalled = 0;
-    const std::size_t width = static_cast<std::size_t>(beam);
+    std::size_t rung = 0;
+    *widest = 0;
+    *hardest_ring = 0;
+    std::int64_t narrow_at = 0;  // depth past which a widened search narrows again
+    std::size_t backup = BACKUP_UPDATES;
+    std::size_t tried_from = 0;  // the layer this try started from
     const std::vector<ControlFlags> ground = controls_for(false);
     const std::vector<ControlFlags> air = controls_for(true);
     std::vector<Node> current = {{start, 0, 0}};
     Layers layers;
     layers.add(current);
-    CellSet next(width * ground.size());
-    BeamPicker picker(width);
+    std::vector<Checkpoint> checkpoints = {{0, current}};
+    CellSet next;
+    std::size_t room = 0;  // the parents next has room for the children of
+    BeamPicker picker;
 
-    while (!current.empty() && stalled < STALL_UPDATES) {
+    for (;;) {
+        if (current.empty() || stalled >= STALL_UPDATES) {
+            if (result.finished) break;
+            // A try that ends before the furthest point of all is still
+            // working on the same dead end.
+            frontier = std::max(frontier, furthest);
+            if (rung + 1 < widths.size()) {
+                ++rung;
+            } else if (tried_from == 0) {
+                break;  // the widest search from the start: no way on
+            } else {
+                backup *= 2;
+            }
+            if (rung > *widest) {
+                *widest = rung;
+                *hardest_ring = static_cast<int>(std::max<std::int64_t>(0, frontier >> RIDE_DEPTH_SHIFT));
+            }
+            narrow_at = frontier + PASSED_DEPTH;
+            const std::size_t back = advanced > backup ? advanced - backup : 0;
+            while (checkpoints.size() > 1 && checkpoints.back().layer > back) checkpoints.pop_back();
+            const Checkpoint& from = checkpoints.back();
+            layers.truncate(from.layer + 1);
+            current = from.states;
+            furthest = ride_depth(start.depth);
+            for (const Node& n : current) furthest = std::max(furthest, ride_depth(n.s.depth));
+            advanced = from.layer;
+            tried_from = from.layer;
+            stalled = 0;
+            continue;
+        }
+
+        // Room for every child of the parents, and not many times more.
+        if (current.size() > room || current.size() * 4 < room) {
+            room = current.size();
+            next.resize(room * ground.size());
+        }
         next.clear();
         const std::size_t update = layers.size() - 1;
         for (std::size_t i = 0; i < current.size(); ++i) {
@@ -292,9 +362,19 @@ RouteResult route_search(const char* map_path, const char* texture_path, int bea
             }
             current.push_back(n);
         }
-        stalled = furthest > before ? 0 : stalled + 1;
-        picker.pick(current);
+        if (furthest > before) {
+            stalled = 0;
+            advanced = update + 1;
+        } else {
+            ++stalled;
+        }
+        if (rung > 0 && furthest > narrow_at) {
+            rung = 0;
+            backup = BACKUP_UPDATES;
+        }
+        picker.pick(current, static_cast<std::size_t>(widths[rung]));
         layers.add(current);
+        if (layers.size() % CHECKPOINT_UPDATES == 0) checkpoints.push_back({layers.size() - 1, current});
     }
 
     ride_end();
@@ -308,56 +388,43 @@ RouteResult route_search(const char* map_path, const char* texture_path, int bea
     return result;
 }
 
+}  // namespace
+
+void route_search_init() { ride_init(); }
+
+RouteResult route_search(const char* map_path, const char* texture_path, int beam) {
+    std::size_t widest;
+    int hardest_ring;
+    return search(map_path, texture_path, {beam}, &widest, &hardest_ring);
+}
+
 namespace {
 
-// States kept from one update to the next: enough for every default level,
-// small enough for the whole set in seconds.
-constexpr int SEARCH_BEAM = 1000;
-// A level the first search cannot finish is searched again, wider, before it
-// is called unfinishable.
-constexpr int WIDE_SEARCH_BEAM = 4 * SEARCH_BEAM;
+// The widths of the search that finds the best time: one wide enough for
+// every default level, and a wider one for a dead end.
+const std::vector<int> SEARCH_WIDTHS = {1000, 4000};
 
-// The narrower searches that measure difficulty, each about 1.4 times as wide
-// as the one before (powers of the square root of 2). Narrower than 4 the
-// search cannot even cross the start line.
-constexpr int LADDER[] = {4, 6, 8, 11, 16, 23, 32, 45, 64, 91, 128, 181, 256, 362, 512, 724};
-constexpr int FIRST_LADDER_STEP = 4;   // 4 states = 2^(4/2)
-constexpr int WIDE_SEARCH_STEP = 24;   // 4096 = 2^(24/2), for 4000
-// A single narrow search may finish by luck: the width counts when it and the
-// next two finish.
-constexpr int FINISHES_IN_A_ROW = 3;
-
-void keep_faster(RouteResult& best, RouteResult&& other) {
-    if (other.finished && other.best_centiseconds < best.best_centiseconds) {
-        best.best_centiseconds = other.best_centiseconds;
-        best.controls = std::move(other.controls);
-    }
-}
+// The widths of the search that measures difficulty: from 4 (narrower, a
+// search cannot even cross the start line) up by powers of the square root
+// of 2, to the widest above.
+const std::vector<int> LADDER = {4,   6,   8,   11,  16,   23,   32,   45,   64,   91,  128,
+                                 181, 256, 362, 512, 724, 1000, 1448, 2048, 2896, 4000};
+constexpr int FIRST_LADDER_STEP = 4;  // 4 states = 2^(4/2)
 
 }  // namespace
 
 RouteResult route_check(const char* map_path, const char* texture_path) {
-    RouteResult result = route_search(map_path, texture_path, SEARCH_BEAM);
-    if (!result.finished) {
-        result = route_search(map_path, texture_path, WIDE_SEARCH_BEAM);
-        if (result.finished) {
-            result.difficulty = WIDE_SEARCH_STEP;
-            result.narrowest_beam = WIDE_SEARCH_BEAM;
-        }
-        return result;
+    std::size_t widest;
+    int hardest_ring;
+    RouteResult result = search(map_path, texture_path, SEARCH_WIDTHS, &widest, &hardest_ring);
+    if (!result.finished) return result;
+    RouteResult narrow = search(map_path, texture_path, LADDER, &widest, &hardest_ring);
+    result.difficulty = FIRST_LADDER_STEP + static_cast<int>(widest);
+    result.narrowest_beam = LADDER[widest];
+    result.hardest_ring = widest > 0 ? hardest_ring : -1;
+    if (narrow.finished && narrow.best_centiseconds < result.best_centiseconds) {
+        result.best_centiseconds = narrow.best_centiseconds;
+        result.controls = std::move(narrow.controls);
     }
-    constexpr int RUNGS = static_cast<int>(sizeof LADDER / sizeof LADDER[0]);
-    int in_a_row = 0;
-    int rung = 0;
-    for (; rung < RUNGS && in_a_row < FINISHES_IN_A_ROW; ++rung) {
-        RouteResult narrow = route_search(map_path, texture_path, LADDER[rung]);
-        in_a_row = narrow.finished ? in_a_row + 1 : 0;
-        keep_faster(result, std::move(narrow));
-    }
-    // The narrowest of the finishing run; past the ladder the 1000-state
-    // search (which finished) and all wider ones count as finishing.
-    const int first = in_a_row == FINISHES_IN_A_ROW ? rung - FINISHES_IN_A_ROW : rung - in_a_row;
-    result.narrowest_beam = first < RUNGS ? LADDER[first] : SEARCH_BEAM;
-    result.difficulty = FIRST_LADDER_STEP + first;
     return result;
 }

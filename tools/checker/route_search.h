@@ -16,15 +16,14 @@ struct RouteResult {
     // of the run-up to the finish; when not finished, those of the ride that
     // got furthest, to its last update in the race (empty if none moved).
     std::vector<ControlFlags> controls;
-    // How hard the level is (when finished): twice the base-2 logarithm of
-    // narrowest_beam, so one step is a search 1.4 times as wide.
+    // How hard the level is (when finished): 4 and up, twice the base-2
+    // logarithm of narrowest_beam, so one step is a search 1.4 times as wide.
     int difficulty;
     // The narrowest search of the ladder 4, 6, 8, 11, 16, 23, 32, 45, 64,
-    // 91, 128, 181, 256, 362, 512, 724, 1000, 4000 states that finishes the
-    // level along with the next two (one rung more when it is 1000: every
-    // search of 1000 and more is taken to finish then); 4000 for a level
-    // that only the widest finishes.
+    // 91, 128, 181, 256, 362, 512, 724, 1000, 1448, 2048, 2896, 4000 states
+    // that finishes the level, widened step by step at its dead ends only.
     int narrowest_beam;
+    int hardest_ring;  // the dead end that needed it widest; -1 when it met none
 };
 
 // Prepares the game for searching (see ride_init). Call once before
@@ -33,12 +32,15 @@ void route_search_init();
 
 // Searches the level whose map and texture the game can load (check both
 // first: the game's loaders end the program on a bad file). beam is the
-// number of states kept from one update to the next. Leaves difficulty and
-// narrowest_beam 0.
+// number of states kept from one update to the next. Leaves difficulty,
+// narrowest_beam and hardest_ring 0.
 RouteResult route_search(const char* map_path, const char* texture_path, int beam);
 
-// The level checked as gyrotube-check reports it: a search 1000 states wide,
-// another 4000 wide when that one does not finish, and for a finished level
-// the narrower searches of the ladder, from the narrowest up, for its
-// difficulty. The best time and route are the fastest of all the searches.
+// The level checked as gyrotube-check reports it. A search keeps 1000 states
+// from one update to the next; where it meets a dead end (no state left, or
+// none getting further for over 5 seconds) it goes back about 4 seconds and
+// keeps 4000 until past it. For a finished level a second search starts with
+// 4 states and at every dead end goes back and steps up the ladder, one width
+// at a time, until past it, then starts again from 4: the widest it needed
+// is the difficulty. The best time and route are the faster of the two.
 RouteResult route_check(const char* map_path, const char* texture_path);
