@@ -50,6 +50,25 @@ void end_voice(Voice& voice) {
     voice.length = 0;
 }
 
+// Lanes mixed in one pass over the frames. The handheld's ARM has 14
+// registers for a loop: two lanes' position, data, step and volume stay in
+// registers beside the sum and the pointers, so four lanes go in two passes
+// whose partial sums wait in a block on the stack. x86-64 mixes all four in
+// one pass and reads each lane's step and volume in place, as memory operands
+// of the add and the multiply, leaving its registers to the rest.
+// A clipped frame is made from the sum's sign on ARM, where the two
+// constants would take registers the loop needs; x86-64 then turns the rare
+// clip into conditional moves run for every frame, so it keeps a branch.
+#if defined(__arm__)
+constexpr int LANES_PER_PASS = 2;
+constexpr bool LANE_OPERANDS_IN_REGISTERS = true;
+constexpr bool CLIP_FROM_SIGN = true;
+#else
+constexpr int LANES_PER_PASS = AUDIO_VOICES;
+constexpr bool LANE_OPERANDS_IN_REGISTERS = false;
+constexpr bool CLIP_FROM_SIGN = false;
+#endif
+
 // The last two stages of an output frame: clip the 8.8 sum to 16 bits, then
 // apply the master volume, read anew for every frame. Shifting first and then
 // clipping to 16 bits gives the same values as clipping the sum to
@@ -58,7 +77,8 @@ void end_voice(Voice& voice) {
 inline std::int16_t finish_frame(std::uint32_t sum) {
     std::int32_t value = static_cast<std::int32_t>(sum) >> GAIN_BITS;
     if (static_cast<std::uint32_t>(value - INT16_MIN) > UINT16_MAX) {
-        value = value < 0 ? INT16_MIN : INT16_MAX;
+        // INT16_MIN below the range, INT16_MAX above it.
+        value = CLIP_FROM_SIGN ? (value >> 31) ^ INT16_MAX : (value < 0 ? INT16_MIN : INT16_MAX);
     }
     const std::int32_t master = audio_volume.load(std::memory_order_relaxed);
     return static_cast<std::int16_t>((value * master) >> GAIN_BITS);
@@ -67,67 +87,156 @@ inline std::int16_t finish_frame(std::uint32_t sum) {
 // One voice as the fast mixer carries it through a buffer.
 struct Lane {
     const std::int16_t* data;
-    std::uint32_t pos;     // 16.16, always below length between runs
+    std::uint32_t pos;     // 16.16, below length except at the end of a span
     std::uint32_t step;
     std::uint32_t volume;
-    int left;              // output frames before pos reaches length
+    int left;              // output frames before pos reaches length; INT_MAX: not in this buffer
+    std::uint32_t loop_frames;  // a loop's whole turn in frames, rounded up; 0 until needed
     Voice* voice;
 };
 
-// Output frames a voice at pos (below length) plays before it reaches length:
-// the smallest k with pos + k * step >= length, or INT_MAX when it never does.
-int frames_to_end(std::uint32_t pos, std::uint32_t length, std::uint32_t step) {
-    if (step == 0) return INT_MAX;
-    const std::uint64_t k = (std::uint64_t{length - pos} + step - 1) / step;
-    return static_cast<int>(std::min<std::uint64_t>(k, INT_MAX));
+// What a lane whose voice has ended reads: silence, at step 0.
+constexpr std::int16_t SILENT_FRAME = 0;
+
+// Output frames a voice at pos (below length) plays before it reaches length,
+// the smallest k with pos + k * step >= length; INT_MAX when that is more than
+// frames. Only at the start of a buffer, and then one 32-bit division only
+// for a voice that ends or starts over within it.
+int frames_to_end(std::uint32_t pos, std::uint32_t length, std::uint32_t step, int frames) {
+    const std::uint32_t ahead = length - pos;
+    if (std::uint64_t{step} * static_cast<std::uint32_t>(frames) < ahead) return INT_MAX;
+    return static_cast<int>(ahead / step + (ahead % step != 0));  // step > 0: ahead > 0
 }
 
-// Mixes frames output frames into out from N lanes, none of which reaches its
-// end in the run; leaves each lane's pos one step past the run. Sums wrap in
-// 32 bits. Positions and data pointers live in locals; step and volume are
-// read from the lanes in place, where they become operands of the add and the
-// multiply and leave the registers to the rest (four voices need them all);
-// kept out of line so that the lanes stay memory the output may share.
-template <int N>
-[[gnu::noinline]] void mix_run(Lane* lanes, Uint8* out, int frames) {
+// The remainder of a looping position past its length: mostly one step past
+// the end, so a subtraction before falling back on a division.
+std::uint32_t wrap(std::uint32_t pos, std::uint32_t length) {
+    if (pos >= length) pos -= length;
+    return pos < length ? pos : pos % length;
+}
+
+// A lane that has just reached its length. A loop starts over: its position,
+// now below its step, is c or c - 1 steps from the end, c being a whole turn
+// from 0 rounded up, so one division per buffer serves all its turns. A
+// one-shot voice ends, and its lane reads silence for the rest of the buffer
+// (adding 0 changes no sum).
+void restart_lane(Lane& lane) {
+    Voice& voice = *lane.voice;
+    if (!voice.loop) {
+        end_voice(voice);
+        lane.data = &SILENT_FRAME;
+        lane.pos = 0;
+        lane.step = 0;
+        lane.volume = 0;
+        lane.left = INT_MAX;
+        return;
+    }
+    lane.pos = wrap(lane.pos, voice.length);
+    if (lane.loop_frames == 0) {
+        lane.loop_frames = voice.length / lane.step + (voice.length % lane.step != 0);
+    }
+    const std::uint32_t c = lane.loop_frames;
+    const bool short_turn = lane.pos + std::uint64_t{c - 1} * lane.step >= voice.length;
+    lane.left = static_cast<int>(short_turn ? c - 1 : c);
+}
+
+constexpr int BLOCK_FRAMES = AUDIO_BUFFER_FRAMES;  // frames of partial sums kept at once
+
+// One signed 16-bit output frame. The device's buffers are allocated by the
+// sound library and hold whole frames, so they are 2-byte aligned; a 16-bit
+// store then replaces a byte copy (a library call on the handheld). It may
+// alias the lanes, so that the compiler reads lane operands in place where it
+// is told to instead of copying them to the stack.
+using OutFrame = std::int16_t __attribute__((may_alias));
+
+// Mixes frames output frames from N lanes (none reaching its end in the span)
+// and, with SUMS, the partial sums of earlier lanes: into sums (FINISH false)
+// or, clipped and scaled, into out. Leaves each lane's pos one step past the
+// span; sums wrap in 32 bits.
+template <int N, bool SUMS, bool FINISH>
+inline void mix_span(Lane* lanes, std::uint32_t* sums, OutFrame* out, int frames) {
     std::uint32_t pos[N];
     const std::int16_t* data[N];
+    std::uint32_t step[N];
+    std::uint32_t volume[N];
 #pragma GCC unroll 4
     for (int v = 0; v < N; ++v) {
         pos[v] = lanes[v].pos;
         data[v] = lanes[v].data;
+        step[v] = lanes[v].step;
+        volume[v] = lanes[v].volume;
     }
-    for (Uint8* const end = out + frames * FRAME_BYTES; out != end; out += FRAME_BYTES) {
-        std::uint32_t sum = 0;
+    for (int i = 0; i < frames; ++i) {
+        std::uint32_t sum = SUMS ? sums[i] : 0;
 #pragma GCC unroll 4
         for (int v = 0; v < N; ++v) {
-            sum += static_cast<std::uint32_t>(data[v][pos[v] >> FRAC_BITS]) * lanes[v].volume;
-            pos[v] += lanes[v].step;
+            const std::uint32_t gain = LANE_OPERANDS_IN_REGISTERS ? volume[v] : lanes[v].volume;
+            sum += static_cast<std::uint32_t>(data[v][pos[v] >> FRAC_BITS]) * gain;
+            pos[v] += LANE_OPERANDS_IN_REGISTERS ? step[v] : lanes[v].step;
         }
-        const std::int16_t frame = finish_frame(sum);
-        std::memcpy(out, &frame, FRAME_BYTES);
+        if (FINISH) {
+            out[i] = finish_frame(sum);
+        } else {
+            sums[i] = sum;
+        }
     }
 #pragma GCC unroll 4
     for (int v = 0; v < N; ++v) lanes[v].pos = pos[v];
 }
 
-void mix_lanes(Lane* lanes, int count, Uint8* out, int frames) {
-    switch (count) {
-    case 0: std::memset(out, 0, std::size_t{static_cast<unsigned>(frames)} * FRAME_BYTES); break;
-    case 1: mix_run<1>(lanes, out, frames); break;
-    case 2: mix_run<2>(lanes, out, frames); break;
-    case 3: mix_run<3>(lanes, out, frames); break;
-    default: mix_run<4>(lanes, out, frames); break;
+// One pass of N lanes over frames output frames: spans in which none of them
+// reaches its end, each one straight loop, with loops starting over and
+// one-shot voices ending between spans. Kept out of line so that each
+// instance has the registers to itself.
+template <int N, bool SUMS, bool FINISH>
+[[gnu::noinline]] void mix_pass(Lane* lanes, std::uint32_t* sums, OutFrame* out, int frames) {
+    for (int done = 0;;) {
+        int span = frames - done;
+        for (int v = 0; v < N; ++v) span = std::min(span, lanes[v].left);
+        mix_span<N, SUMS, FINISH>(lanes, SUMS || !FINISH ? sums + done : nullptr,
+                                  FINISH ? out + done : nullptr, span);
+        done += span;
+        if (done == frames) return;
+        for (int v = 0; v < N; ++v) {
+            lanes[v].left -= span;
+            if (lanes[v].left == 0) restart_lane(lanes[v]);
+        }
     }
 }
 
-// The fast mixer: runs of frames in which no voice reaches its end, each mixed
-// by one straight loop; between runs a looping voice starts over and a
-// one-shot voice ends. Position i of a voice is pos + i * step reduced modulo
-// length, the same as the per-frame formula as long as pos + i * step stays
-// below 2^32 for the whole buffer: when it would not, returns false before
-// touching anything.
-bool mix_runs(Uint8* out, int n) {
+// All lanes over frames output frames: the first ones' partial sums, block by
+// block, finished by the last pass.
+template <int N>
+void mix_passes(Lane* lanes, OutFrame* out, int frames) {
+    if constexpr (N <= LANES_PER_PASS) {
+        mix_pass<N, false, true>(lanes, nullptr, out, frames);
+    } else {
+        constexpr int FIRST = N - LANES_PER_PASS;
+        std::uint32_t sums[BLOCK_FRAMES];
+        for (int done = 0; done < frames; done += BLOCK_FRAMES) {
+            const int block = std::min(frames - done, BLOCK_FRAMES);
+            mix_pass<FIRST, false, false>(lanes, sums, nullptr, block);
+            mix_pass<LANES_PER_PASS, true, true>(lanes + FIRST, sums, out + done, block);
+        }
+    }
+}
+
+void mix_lanes(Lane* lanes, int count, OutFrame* out, int frames) {
+    switch (count) {
+    case 0: std::fill(out, out + frames, OutFrame{0}); break;
+    case 1: mix_passes<1>(lanes, out, frames); break;
+    case 2: mix_passes<2>(lanes, out, frames); break;
+    case 3: mix_passes<3>(lanes, out, frames); break;
+    default: mix_passes<4>(lanes, out, frames); break;
+    }
+}
+
+// The fast mixer: each pass mixes its lanes in straight loops between the
+// frames where a loop starts over or a one-shot voice ends. Position i of a
+// voice is pos + i * step reduced modulo length, the same as the per-frame
+// formula as long as pos + i * step stays below 2^32 for the whole buffer:
+// when it would not, returns false before touching anything.
+bool mix_runs(OutFrame* out, int n) {
     const std::uint64_t last = n > 0 ? n - 1 : 0;
     for (const Voice& voice : audio_voices) {
         if (voice.length != 0 && voice.pos + last * voice.step >= POSITION_RANGE) return false;
@@ -142,39 +251,19 @@ bool mix_runs(Uint8* out, int n) {
                 end_voice(voice);
                 continue;
             }
-            pos %= voice.length;
+            pos = wrap(pos, voice.length);
         }
         lanes[count++] = {voice.data, pos, voice.step, voice.volume,
-                          frames_to_end(pos, voice.length, voice.step), &voice};
+                          frames_to_end(pos, voice.length, voice.step, n), 0, &voice};
     }
-    for (int i = 0; i < n;) {
-        int run = n - i;
-        for (int v = 0; v < count; ++v) run = std::min(run, lanes[v].left);
-        mix_lanes(lanes, count, out + i * FRAME_BYTES, run);
-        i += run;
-        if (i == n) break;  // the voices' own positions advance after the buffer
-        for (int v = 0; v < count; ++v) {
-            Lane& lane = lanes[v];
-            lane.left -= run;
-            if (lane.left > 0) continue;
-            Voice& voice = *lane.voice;
-            if (voice.loop) {
-                lane.pos %= voice.length;
-                lane.left = frames_to_end(lane.pos, voice.length, lane.step);
-            } else {
-                end_voice(voice);
-                lane = lanes[--count];  // the order of voices does not change a sum
-                --v;
-            }
-        }
-    }
+    mix_lanes(lanes, count, out, n);
     return true;
 }
 
 // The mixer frame by frame, every position from the buffer's start in 32-bit
 // arithmetic: used when a position wraps past 2^32 inside the buffer, where
 // only this order of operations gives the mixer's defined result.
-void mix_frames(Uint8* out, int n) {
+void mix_frames(OutFrame* out, int n) {
     for (int i = 0; i < n; ++i) {
         std::uint32_t sum = 0;
         for (Voice& voice : audio_voices) {
@@ -189,8 +278,7 @@ void mix_frames(Uint8* out, int n) {
             }
             sum += static_cast<std::uint32_t>(voice.data[p >> FRAC_BITS]) * voice.volume;
         }
-        const std::int16_t frame = finish_frame(sum);
-        std::memcpy(out + i * FRAME_BYTES, &frame, FRAME_BYTES);
+        out[i] = finish_frame(sum);
     }
 }
 
@@ -271,7 +359,8 @@ void audio_init() {
 void audio_mix(void* /*userdata*/, Uint8* stream, int len) {
     if (!audio_active) return;  // the library's silence stays in the buffer
     const int n = len / FRAME_BYTES;
-    if (!mix_runs(stream, n)) mix_frames(stream, n);
+    auto* out = reinterpret_cast<OutFrame*>(stream);
+    if (!mix_runs(out, n)) mix_frames(out, n);
 
     std::uint8_t active = 0;
     for (Voice& voice : audio_voices) {
