@@ -5,6 +5,7 @@
 #include <SDL_endian.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -113,9 +114,10 @@ constexpr std::array<std::int16_t, TABLE_CENTRE_Y + 1> disc_half_widths() {
 constexpr auto DIM_HALF = disc_half_widths<DIM_Q>();
 constexpr auto BLACK_HALF = disc_half_widths<BLACK_Q>();
 
-// Per angle, what keeps a texel: -1 (all bits) on a tile, 0 in a gap. Bytes,
-// so that a ring's 256 angles take 256 bytes, widened by sign extension.
-using TileBytes = std::array<std::int8_t, ANGLES>;
+// Per tile column, what keeps a texel: -1 (all bits) on a tile, 0 in a gap.
+// Bytes, widened by sign extension, so that the rings in view take under 4 KiB
+// and stay in the data cache.
+using TileBytes = std::array<std::int8_t, TILE_COLUMNS>;
 constexpr std::int8_t TILE = -1;  // a gap is 0
 
 // Rings outside the map are solid.
@@ -135,20 +137,19 @@ constexpr std::array<std::uint16_t, ANGLES> BAND_ROW = [] {
 }();
 
 // Tile bytes of each pattern of four tile columns (a nibble of a ring mask),
-// as 8-byte words, so a ring is expanded four columns at a time.
-using NibbleTiles = std::array<std::uint64_t, 4>;
+// as one 4-byte word, so a ring is expanded four columns at a time.
+using NibbleTiles = std::array<std::int8_t, 4>;
 constexpr std::array<NibbleTiles, 16> NIBBLE_TILES = [] {
     std::array<NibbleTiles, 16> patterns{};
     for (unsigned n = 0; n < 16; ++n) {
-        for (unsigned t = 0; t < 4; ++t) patterns[n][t] = (n >> t & 1u) ? ~std::uint64_t{0} : 0;
+        for (unsigned t = 0; t < 4; ++t) patterns[n][t] = (n >> t & 1u) ? TILE : 0;
     }
     return patterns;
 }();
-static_assert(sizeof(std::uint64_t) == COLUMN_ANGLES, "one word covers one tile column");
 
 void expand_ring(std::uint32_t mask, std::int8_t* tiles) {
     for (int t = 0; t < TILE_COLUMNS; t += 4) {
-        std::memcpy(tiles + t * COLUMN_ANGLES, NIBBLE_TILES[mask >> t & 15u].data(), sizeof(NibbleTiles));
+        std::memcpy(tiles + t, NIBBLE_TILES[mask >> t & 15u].data(), sizeof(NibbleTiles));
     }
 }
 
@@ -164,7 +165,7 @@ static_assert(DIM_MIN_DEPTH == 137, "dimmed cells lie at table depths 137 and mo
 
 // What one frame needs per table depth: the texel row to read (a texture row,
 // or the band row) and the ring's tile bytes, so that a pixel is
-// row[a] & tiles[a] with no test. ring_tiles holds the map rings in view.
+// row[a] & tiles[a / 8] with no test. ring_tiles holds the map rings in view.
 struct DepthLookup {
     const std::uint16_t* row[TABLE_DEPTHS];
     const std::int8_t* tiles[TABLE_DEPTHS];
@@ -206,79 +207,141 @@ bool prepare_depths(DepthLookup& lookup, std::uint32_t depth, const std::uint32_
     return band_dimmed;
 }
 
-// How a run of pixels is lit: shade 31 or more (texel as it is), or shade
-// 1..30 (darkened), with or without a band to keep undarkened.
-enum class Light { FULL, DIM, DIM_WITH_BAND };
+// The lookup as the drawing loops take it: two pointers, which stay in
+// registers, where the arrays' places in the frame would not.
+struct Lookups {
+    const std::uint16_t* const* rows;
+    const std::int8_t* const* tiles;
+};
+
+// Where a cell's depth meets the wall: its texel row and its ring's tiles.
+struct Wall {
+    const std::uint16_t* row;
+    const std::int8_t* tiles;
+};
+
+// The table is mirror-symmetric about its centre column: the cell as far to
+// the other side has the same shade and depth, so the same wall, and the
+// opposite angle. Each cell read on one side of the vanishing point draws
+// its mirror too, which halves the table's reads and shares the wall.
 
 #define TUNNEL_INLINE inline __attribute__((always_inline))
 
-// One wall pixel at full brightness: the texel, a band stripe, or black in a
-// gap. row is set to the texel row read, which tells a band pixel.
-TUNNEL_INLINE std::uint32_t lit_pixel(std::uint32_t entry, const DepthLookup& lookup,
-                                      std::uint32_t rotation, const std::uint16_t*& row) {
-    const std::uint32_t d = entry >> DEPTH_SHIFT & DEPTH_MASK;
-    const std::uint32_t a = (entry + rotation) & ANGLE_MASK;
-    row = lookup.row[d];
-    return row[a] & static_cast<std::uint32_t>(std::int32_t{lookup.tiles[d][a]});
+#if defined(__arm__)
+// ARM addresses with shifts: a table entry shifted left by 8 has its depth in
+// bits 20-31 and below it the four bits that are always 0, so shifted right
+// again by 20 less log2 of a pointer's size it is the byte offset of the
+// depth's pointers. The angle plus the rotation, carried in the top 8 bits of
+// a word, wraps for free, gives the texel's byte offset with one shift and the
+// tile column with another.
+constexpr int KEY_SHIFT = 8;
+constexpr int POINTER_OFFSET_SHIFT = DEPTH_SHIFT + KEY_SHIFT - 2;
+static_assert(sizeof(const void*) == 4, "32-bit pointers");
+constexpr int ANGLE_TOP = 24;
+constexpr bool CELLS_IN_REGISTERS_FOR_ONE = true;
+
+std::uint32_t turn_of(std::uint32_t rotation) { return rotation << ANGLE_TOP; }
+
+template <typename T>
+TUNNEL_INLINE T at_depth(const T* pointers, std::uint32_t key) {
+    return *reinterpret_cast<const T*>(reinterpret_cast<const char*>(pointers) + (key >> POINTER_OFFSET_SHIFT));
 }
 
+TUNNEL_INLINE Wall wall_of(std::uint32_t entry, Lookups lookup) {
+    const std::uint32_t key = entry << KEY_SHIFT;
+    return {at_depth(lookup.rows, key), at_depth(lookup.tiles, key)};
+}
+
+TUNNEL_INLINE std::uint32_t angle_of(std::uint32_t entry, std::uint32_t turn) { return (entry << ANGLE_TOP) + turn; }
+TUNNEL_INLINE std::uint32_t mirrored_angle_of(std::uint32_t entry, std::uint32_t turn) {
+    return turn - (entry << ANGLE_TOP);
+}
+
+// The texel at an angle, or black in a gap.
+TUNNEL_INLINE std::uint32_t texel_at(Wall wall, std::uint32_t angle) {
+    const std::uint32_t texel =
+        *reinterpret_cast<const std::uint16_t*>(reinterpret_cast<const char*>(wall.row) + (angle >> (ANGLE_TOP - 1)));
+    return texel & static_cast<std::uint32_t>(std::int32_t{wall.tiles[angle >> (ANGLE_TOP + COLUMN_SHIFT)]});
+}
+#else
+// Elsewhere scaled-index addressing does the shifts.
+constexpr bool CELLS_IN_REGISTERS_FOR_ONE = false;
+
+std::uint32_t turn_of(std::uint32_t rotation) { return rotation; }
+
+TUNNEL_INLINE Wall wall_of(std::uint32_t entry, Lookups lookup) {
+    const std::uint32_t d = entry >> DEPTH_SHIFT & DEPTH_MASK;
+    return {lookup.rows[d], lookup.tiles[d]};
+}
+
+TUNNEL_INLINE std::uint32_t angle_of(std::uint32_t entry, std::uint32_t turn) { return (entry + turn) & ANGLE_MASK; }
+TUNNEL_INLINE std::uint32_t mirrored_angle_of(std::uint32_t entry, std::uint32_t turn) {
+    return (turn - entry) & ANGLE_MASK;
+}
+
+TUNNEL_INLINE std::uint32_t texel_at(Wall wall, std::uint32_t a) {
+    return wall.row[a] & static_cast<std::uint32_t>(std::int32_t{wall.tiles[a >> COLUMN_SHIFT]});
+}
+#endif
+
+// How a span of pixels is lit: shade 31 or more (texel as it is), or shade
+// 1..30 (darkened), with or without a band to keep undarkened.
+enum class Light { FULL, DIM, DIM_WITH_BAND };
+
+// The pixel for a texel of a cell's wall; the store keeps its low 16 bits.
 template <Light LIGHT>
-TUNNEL_INLINE std::uint32_t wall_pixel(std::uint32_t entry, const DepthLookup& lookup,
-                                       std::uint32_t rotation) {
-    const std::uint16_t* row;
-    const std::uint32_t texel = lit_pixel(entry, lookup, rotation, row);
+TUNNEL_INLINE std::uint32_t lit(std::uint32_t texel, std::uint32_t entry, Wall wall) {
     if (LIGHT == Light::FULL) return texel;
-    if (LIGHT == Light::DIM_WITH_BAND && row == BAND_ROW.data()) return texel;
+    if (LIGHT == Light::DIM_WITH_BAND && wall.row == BAND_ROW.data()) return texel;
     const std::uint32_t shade = entry >> SHADE_SHIFT;
     std::uint32_t w = (texel * SPREAD_COPY) & SPREAD_MASK;
     w = ((w * shade) >> SHADE_FRACTION_BITS) & SPREAD_MASK;
-    return (w | w >> 16) & ALL_BITS;
+    return w | w >> 16;
 }
 
-// Two 16-bit pixels written as one 32-bit store.
-using PixelPair = std::uint32_t __attribute__((may_alias));
-
-TUNNEL_INLINE PixelPair pair_of(std::uint32_t left, std::uint32_t right) {
-#if SDL_BYTEORDER == SDL_LIL_ENDIAN
-    return left | right << 16;
-#else
-    return left << 16 | right;
-#endif
+// Draws column c's pixel and, with MIRROR, its mirror's at mirror_sum - c.
+template <Light LIGHT, bool MIRROR>
+TUNNEL_INLINE void draw_cell(const std::uint32_t* src, std::uint16_t* dst, int c, int mirror_sum, Lookups lookup,
+                             std::uint32_t turn) {
+    const std::uint32_t entry = src[c];
+    const Wall wall = wall_of(entry, lookup);
+    dst[c] = static_cast<std::uint16_t>(lit<LIGHT>(texel_at(wall, angle_of(entry, turn)), entry, wall));
+    if (MIRROR) {
+        dst[mirror_sum - c] =
+            static_cast<std::uint16_t>(lit<LIGHT>(texel_at(wall, mirrored_angle_of(entry, turn)), entry, wall));
+    }
 }
 
-template <Light LIGHT>
-TUNNEL_INLINE void draw_pair(const std::uint32_t* src, std::uint16_t* dst, int c,
-                             const DepthLookup& lookup, std::uint32_t rotation) {
-    const std::uint32_t left = wall_pixel<LIGHT>(src[c], lookup, rotation);
-    const std::uint32_t right = wall_pixel<LIGHT>(src[c + 1], lookup, rotation);
-    *reinterpret_cast<PixelPair*>(dst + c) = pair_of(left, right);
-}
-
-// Draws screen columns [from, to) of one row. Pixels go out in pairs on 4-byte
-// boundaries, two pairs to a loop turn, with a single pixel at an odd start or
-// end.
-template <Light LIGHT>
-TUNNEL_INLINE void draw_run(const std::uint32_t* src, std::uint16_t* dst, int from, int to,
-                            const DepthLookup& lookup, std::uint32_t rotation) {
+// Draws screen columns [from, to) of one row, and with MIRROR their mirrors.
+// Two cells to a loop turn where the registers allow it; on ARM the second
+// cell's values would go to the stack.
+template <Light LIGHT, bool MIRROR>
+TUNNEL_INLINE void draw_span(const std::uint32_t* src, std::uint16_t* dst, int from, int to, int mirror_sum,
+                             Lookups lookup, std::uint32_t turn) {
     int c = from;
-    if (c >= to) return;
-    if (c & 1) {
-        dst[c] = static_cast<std::uint16_t>(wall_pixel<LIGHT>(src[c], lookup, rotation));
-        ++c;
+    if (!CELLS_IN_REGISTERS_FOR_ONE) {
+        for (; c < to - 1; c += 2) {
+            draw_cell<LIGHT, MIRROR>(src, dst, c, mirror_sum, lookup, turn);
+            draw_cell<LIGHT, MIRROR>(src, dst, c + 1, mirror_sum, lookup, turn);
+        }
     }
-    const int last_quad = to - 3;  // c < last_quad: four pixels left
-    for (; c < last_quad; c += 4) {
-        draw_pair<LIGHT>(src, dst, c, lookup, rotation);
-        draw_pair<LIGHT>(src, dst, c + 2, lookup, rotation);
-    }
-    if (c + 2 <= to) {
-        draw_pair<LIGHT>(src, dst, c, lookup, rotation);
-        c += 2;
-    }
-    if (c < to) dst[c] = static_cast<std::uint16_t>(wall_pixel<LIGHT>(src[c], lookup, rotation));
+    for (; c < to; ++c) draw_cell<LIGHT, MIRROR>(src, dst, c, mirror_sum, lookup, turn);
+}
+
+template <bool MIRROR>
+TUNNEL_INLINE void draw_black(std::uint16_t* dst, int from, int to, int mirror_sum) {
+    std::fill(dst + from, dst + to, BLACK);
+    if (MIRROR && to > from) std::fill(dst + mirror_sum - to + 1, dst + mirror_sum - from + 1, BLACK);
 }
 
 #undef TUNNEL_INLINE
+
+// The screen columns where a row's dimmed cells (shade below 31) and, within
+// them, its black cells (shade 0) begin and end: on a table row each is one
+// run centred on the vanishing point's column.
+struct RowRuns {
+    std::int16_t dim_from, black_from, black_to, dim_to;
+};
 
 int clamp_column(int c) { return c < 0 ? 0 : (c > VIDEO_WIDTH ? VIDEO_WIDTH : c); }
 
@@ -295,27 +358,81 @@ Run centred_run(int centre, int half, int empty_at) {
     return to > from ? Run{from, to} : Run{from, from};
 }
 
-// Walks the table window row by row. On each row the cells with shades below
-// 31 form one centred run, and those with shade 0 a run within it, so each row
-// is five runs: full light, dimmed, black, dimmed, full light.
-template <Light DIM_LIGHT>
-void draw_frame(std::int32_t x, std::int32_t y, const DepthLookup& lookup, std::uint32_t rotation,
-                std::uint16_t* pixels) {
+void find_runs(std::int32_t x, std::int32_t y, RowRuns* runs) {
     const int centre = TABLE_CENTRE_X - x;  // screen column of the vanishing point
     for (int r = 0; r < VIDEO_HEIGHT; ++r) {
-        const std::uint32_t* src = tunnel_table + (y + r) * TUNNEL_TABLE_WIDTH + x;
-        std::uint16_t* dst = pixels + r * VIDEO_WIDTH;
         const int dy = y + r - TABLE_CENTRE_Y;
         const int row_distance = dy < 0 ? -dy : dy;
         const Run dim = centred_run(centre, DIM_HALF[row_distance], VIDEO_WIDTH);
         const Run black = centred_run(centre, BLACK_HALF[row_distance], dim.from);
-
-        draw_run<Light::FULL>(src, dst, 0, dim.from, lookup, rotation);
-        draw_run<DIM_LIGHT>(src, dst, dim.from, black.from, lookup, rotation);
-        for (int c = black.from; c < black.to; ++c) dst[c] = BLACK;
-        draw_run<DIM_LIGHT>(src, dst, black.to, dim.to, lookup, rotation);
-        draw_run<Light::FULL>(src, dst, dim.to, VIDEO_WIDTH, lookup, rotation);
+        runs[r] = {static_cast<std::int16_t>(dim.from), static_cast<std::int16_t>(black.from),
+                   static_cast<std::int16_t>(black.to), static_cast<std::int16_t>(dim.to)};
     }
+}
+
+// Screen columns drawn top to bottom before the next: the texels of a strip
+// this narrow (and of its mirror) stay in the 16 KiB data cache from row to
+// row, which halves the texture's misses of a frame drawn row by row.
+constexpr int STRIP_WIDTH = 32;
+
+// What every strip of a frame shares.
+struct Frame {
+    const std::uint32_t* table;  // the window's top-left cell
+    std::uint16_t* pixels;
+    const RowRuns* runs;
+    int mirror_sum;  // twice the vanishing point's screen column
+    Lookups lookup;
+    std::uint32_t turn;
+};
+
+// Draws screen columns [left, right) top to bottom (with MIRROR, their
+// mirrors too, which the runs of a row, being centred, light alike). A strip
+// row is up to five spans: full light, dimmed, black, dimmed, full light.
+template <Light DIM_LIGHT, bool MIRROR>
+[[gnu::noinline]] void draw_strip(const Frame& frame, int left, int right) {
+    const int mirror_sum = frame.mirror_sum;
+    const Lookups lookup = frame.lookup;
+    const std::uint32_t turn = frame.turn;
+    const std::uint32_t* src = frame.table;
+    std::uint16_t* dst = frame.pixels;
+    for (int r = 0; r < VIDEO_HEIGHT; ++r, src += TUNNEL_TABLE_WIDTH, dst += VIDEO_WIDTH) {
+        const RowRuns& run = frame.runs[r];
+        if (run.dim_to <= left || run.dim_from >= right) {  // all of it in full light
+            draw_span<Light::FULL, MIRROR>(src, dst, left, right, mirror_sum, lookup, turn);
+            continue;
+        }
+        const int dim_from = std::max<int>(run.dim_from, left);
+        const int black_from = std::clamp<int>(run.black_from, left, right);
+        const int black_to = std::clamp<int>(run.black_to, left, right);
+        const int dim_to = std::min<int>(run.dim_to, right);
+        draw_span<Light::FULL, MIRROR>(src, dst, left, dim_from, mirror_sum, lookup, turn);
+        draw_span<DIM_LIGHT, MIRROR>(src, dst, dim_from, black_from, mirror_sum, lookup, turn);
+        draw_black<MIRROR>(dst, black_from, black_to, mirror_sum);
+        draw_span<DIM_LIGHT, MIRROR>(src, dst, black_to, dim_to, mirror_sum, lookup, turn);
+        draw_span<Light::FULL, MIRROR>(src, dst, dim_to, right, mirror_sum, lookup, turn);
+    }
+}
+
+// Draws screen columns [from, to) in strips.
+template <Light DIM_LIGHT, bool MIRROR>
+void draw_strips(const Frame& frame, int from, int to) {
+    for (int left = from; left < to; left += STRIP_WIDTH) {
+        draw_strip<DIM_LIGHT, MIRROR>(frame, left, std::min(left + STRIP_WIDTH, to));
+    }
+}
+
+// The columns left of the vanishing point whose mirrors are on the screen
+// are drawn with them; the rest (the vanishing point's own column, and those
+// whose mirrors fall off the screen) alone.
+template <Light DIM_LIGHT>
+void draw_frame(const Frame& frame) {
+    const int centre = frame.mirror_sum / 2;                     // 80..240 for a window in the table
+    const int paired_from = std::max(0, frame.mirror_sum - (VIDEO_WIDTH - 1));
+    const int mirrors_to = frame.mirror_sum - paired_from + 1;  // past the last mirror
+    draw_strips<DIM_LIGHT, true>(frame, paired_from, centre);
+    draw_strips<DIM_LIGHT, false>(frame, 0, paired_from);
+    draw_strips<DIM_LIGHT, false>(frame, centre, centre + 1);
+    draw_strips<DIM_LIGHT, false>(frame, mirrors_to, VIDEO_WIDTH);
 }
 
 }  // namespace
@@ -325,13 +442,20 @@ void tunnel_render(std::int32_t x, std::int32_t y, std::uint32_t depth, std::uin
                    SDL_Surface* target) {
     DepthLookup lookup;
     const bool band_dimmed = prepare_depths(lookup, depth, rings, ring_count, texture);
+    RowRuns runs[VIDEO_HEIGHT];
+    find_runs(x, y, runs);
 
     if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-    auto* const pixels = static_cast<std::uint16_t*>(target->pixels);
+    const Frame frame = {tunnel_table + y * TUNNEL_TABLE_WIDTH + x,
+                         static_cast<std::uint16_t*>(target->pixels),
+                         runs,
+                         2 * (TABLE_CENTRE_X - x),
+                         {lookup.row, lookup.tiles},
+                         turn_of(rotation)};
     if (band_dimmed) {
-        draw_frame<Light::DIM_WITH_BAND>(x, y, lookup, rotation, pixels);
+        draw_frame<Light::DIM_WITH_BAND>(frame);
     } else {
-        draw_frame<Light::DIM>(x, y, lookup, rotation, pixels);
+        draw_frame<Light::DIM>(frame);
     }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
 }
