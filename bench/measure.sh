@@ -87,7 +87,7 @@ row() {
         -v khz="$CLOCK_KHZ" 'BEGIN {
         arm = a == "-" ? "-" : sprintf("%.2f", a / u)
         ms = a == "-" ? "-" : sprintf("%.2f", (a * cpi + rd * miss) / u * f / khz)
-        printf "| %-22s | %-16s | %8s | %8.2f | %9.0f | %9.0f | %6s |\n", n, un, arm, x / u, rd / u * f, wr / u * f, ms
+        printf "| %-22s | %-12s | %10s | %10.2f | %9.0f | %9.0f | %6s |\n", n, un, arm, x / u, rd / u * f, wr / u * f, ms
     }'
 }
 
@@ -95,8 +95,8 @@ tunnel_frames=20
 mix_frames=$((1000 * 256))
 game_frames=20
 
-echo "| case                   | per              |      ARM |      x86 | D1 rd/frm | D1 wr/frm | ms/frm |"
-echo "|------------------------|------------------|---------:|---------:|----------:|----------:|-------:|"
+echo "| case                   | per          |        ARM |        x86 | D1 rd/frm | D1 wr/frm | ms/frm |"
+echo "|------------------------|--------------|-----------:|-----------:|----------:|----------:|-------:|"
 row "renderer, set-up view" $((tunnel_frames * PIXELS)) pixel $PIXELS tunnel_bench --callgrind setup
 row "renderer, race view" $((tunnel_frames * PIXELS)) pixel $PIXELS tunnel_bench --callgrind race
 row "mixer, long loops" $mix_frames "output frame" "$MIX_FRAMES_PER_GAME_FRAME" audio_bench --callgrind long
