@@ -196,25 +196,27 @@ template <int N, bool SUMS, bool FINISH>
         mix_span<N, SUMS, FINISH>(lanes, SUMS || !FINISH ? sums + done : nullptr,
                                   FINISH ? out + done : nullptr, span);
         done += span;
-        if (done == frames) return;
+        // Also after the last span: the next block goes on from here.
         for (int v = 0; v < N; ++v) {
             lanes[v].left -= span;
             if (lanes[v].left == 0) restart_lane(lanes[v]);
         }
+        if (done == frames) return;
     }
 }
 
-// All lanes over frames output frames: the first ones' partial sums, block by
-// block, finished by the last pass.
+// All lanes over frames output frames, block by block (a block is what the
+// partial sums of a first pass hold); the first lanes' sums are finished by
+// the last pass.
 template <int N>
 void mix_passes(Lane* lanes, OutFrame* out, int frames) {
-    if constexpr (N <= LANES_PER_PASS) {
-        mix_pass<N, false, true>(lanes, nullptr, out, frames);
-    } else {
-        constexpr int FIRST = N - LANES_PER_PASS;
-        std::uint32_t sums[BLOCK_FRAMES];
-        for (int done = 0; done < frames; done += BLOCK_FRAMES) {
-            const int block = std::min(frames - done, BLOCK_FRAMES);
+    for (int done = 0; done < frames; done += BLOCK_FRAMES) {
+        const int block = std::min(frames - done, BLOCK_FRAMES);
+        if constexpr (N <= LANES_PER_PASS) {
+            mix_pass<N, false, true>(lanes, nullptr, out + done, block);
+        } else {
+            constexpr int FIRST = N - LANES_PER_PASS;
+            std::uint32_t sums[BLOCK_FRAMES];
             mix_pass<FIRST, false, false>(lanes, sums, nullptr, block);
             mix_pass<LANES_PER_PASS, true, true>(lanes + FIRST, sums, out + done, block);
         }
@@ -257,6 +259,24 @@ bool mix_runs(OutFrame* out, int n) {
                           frames_to_end(pos, voice.length, voice.step, n), 0, &voice};
     }
     mix_lanes(lanes, count, out, n);
+
+    // The voices advance by the buffer. A loop's lane has started over at
+    // each turn, so it already holds the remainder the design takes, unless
+    // the position wraps past 2^32 at the buffer's end.
+    for (int v = 0; v < count; ++v) {
+        Voice& voice = *lanes[v].voice;
+        if (voice.length == 0) continue;  // a one-shot voice that ended in the buffer
+        const std::uint64_t p = voice.pos + std::uint64_t{static_cast<std::uint32_t>(n)} * voice.step;
+        if (p < voice.length) {
+            voice.pos = static_cast<std::uint32_t>(p);
+        } else if (!voice.loop) {
+            end_voice(voice);
+        } else if (p < POSITION_RANGE) {
+            voice.pos = wrap(lanes[v].pos, voice.length);
+        } else {
+            voice.pos = static_cast<std::uint32_t>(p) % voice.length;
+        }
+    }
     return true;
 }
 
@@ -279,6 +299,26 @@ void mix_frames(OutFrame* out, int n) {
             sum += static_cast<std::uint32_t>(voice.data[p >> FRAC_BITS]) * voice.volume;
         }
         out[i] = finish_frame(sum);
+    }
+}
+
+// Advances every voice by a buffer of n frames, from its position at the
+// buffer's start in 32-bit arithmetic.
+void advance_voices(int n) {
+    for (Voice& voice : audio_voices) {
+        if (voice.length == 0) continue;
+        const std::uint32_t p = voice.pos + static_cast<std::uint32_t>(n) * voice.step;
+        if (p < voice.length) {
+            voice.pos = p;
+        } else if (voice.loop) {
+            // The remainder, not one subtraction: a loop shorter than the
+            // buffer's advance would otherwise keep a position that creeps
+            // up by the difference every buffer until it wraps past 2^32,
+            // where the reads would jump. For every other loop both agree.
+            voice.pos = p % voice.length;
+        } else {
+            end_voice(voice);
+        }
     }
 }
 
@@ -360,26 +400,12 @@ void audio_mix(void* /*userdata*/, Uint8* stream, int len) {
     if (!audio_active) return;  // the library's silence stays in the buffer
     const int n = len / FRAME_BYTES;
     auto* out = reinterpret_cast<OutFrame*>(stream);
-    if (!mix_runs(out, n)) mix_frames(out, n);
-
-    std::uint8_t active = 0;
-    for (Voice& voice : audio_voices) {
-        if (voice.length == 0) continue;
-        const std::uint32_t p = voice.pos + static_cast<std::uint32_t>(n) * voice.step;
-        if (p < voice.length) {
-            voice.pos = p;
-            active = 1;
-        } else if (voice.loop) {
-            // The remainder, not one subtraction: a loop shorter than the
-            // buffer's advance would otherwise keep a position that creeps
-            // up by the difference every buffer until it wraps past 2^32,
-            // where the reads would jump. For every other loop both agree.
-            voice.pos = p % voice.length;
-            active = 1;
-        } else {
-            end_voice(voice);
-        }
+    if (!mix_runs(out, n)) {
+        mix_frames(out, n);
+        advance_voices(n);
     }
+    std::uint8_t active = 0;
+    for (const Voice& voice : audio_voices) active |= voice.length != 0;
     audio_active = active;
 }
 
