@@ -63,7 +63,6 @@ constexpr int TABLE_CENTRE_Y = TUNNEL_TABLE_HEIGHT / 2;
 constexpr std::uint32_t DEPTH_BIAS = 32;
 constexpr int RING_SHIFT = 3;             // 8 depth units to a ring
 constexpr int COLUMN_SHIFT = 3;           // 8 angle units to a tile column
-constexpr int COLUMN_ANGLES = 8;
 constexpr int TILE_COLUMNS = 32;
 constexpr int ANGLES = 256;
 constexpr std::uint32_t TEXEL_ROW_ORIGIN = 0xFFFFFFFEu;  // texel row = (-2 - p) mod 256
