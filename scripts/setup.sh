@@ -3,10 +3,11 @@
 # Debian packages the game needs to build and run.
 GYROTUBE_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libsdl-image1.2-dev libpng-dev"
 # What the tests add: GoogleTest, Google Benchmark, Clang with its sanitizer
-# runtime, a virtual X server with key presses and screenshots, and the
-# checkers of the installed desktop entry and manual pages.
+# runtime, a virtual X server with key presses and screenshots, the checkers
+# of the installed desktop entry and manual pages, and a light window manager
+# for the desktop test.
 GYROTUBE_TEST_PACKAGES="libgtest-dev libbenchmark-dev clang libclang-rt-dev xvfb xdotool imagemagick x11-utils"
-GYROTUBE_TEST_PACKAGES="$GYROTUBE_TEST_PACKAGES desktop-file-utils man-db groff-base"
+GYROTUBE_TEST_PACKAGES="$GYROTUBE_TEST_PACKAGES desktop-file-utils man-db groff-base openbox"
 
 missing_packages() {
     local missing=""

@@ -3,6 +3,7 @@
 #include "audio.h"
 
 #include "cache.h"
+#include "console.h"
 
 #include <algorithm>
 #include <climits>
@@ -372,10 +373,22 @@ void free_sample(const char* name, void* value) {
     std::free(sample);
 }
 
+// A desktop without a working sound device plays on in silence, after one
+// warning line: the library's silent driver takes the mixer's buffers as a
+// device would, so voices start and end as ever. Should even that fail, the
+// voices are only never mixed.
+void open_silent_device() {
+    error(0, 0, "warning: %s; playing without sound", SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) SDL_OpenAudio(&audio_device, nullptr);
+}
+
 }  // namespace
 
 void audio_init() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!started && CONSOLE_SOUND_REQUIRED) {
         error_at_line(1, errno, SOURCE, LINE_INIT, "%s", SDL_GetError());
     }
     std::atexit(audio_shutdown);
@@ -389,8 +402,9 @@ void audio_init() {
     // No record for the obtained format: the library then guarantees the
     // requested one and converts for hardware that runs another, so the mixer
     // never writes a format the device would misread.
-    if (SDL_OpenAudio(&audio_device, nullptr) != 0) {
-        error_at_line(1, errno, SOURCE, LINE_OPEN, "%s", SDL_GetError());
+    if (!started || SDL_OpenAudio(&audio_device, nullptr) != 0) {
+        if (CONSOLE_SOUND_REQUIRED) error_at_line(1, errno, SOURCE, LINE_OPEN, "%s", SDL_GetError());
+        open_silent_device();
     }
     audio_stop_all();
     SDL_PauseAudio(0);

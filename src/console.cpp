@@ -5,6 +5,15 @@
 #include <string>
 #include <sys/stat.h>
 
+#ifndef GYROTUBE_CONSOLE
+#include "cache.h"
+#include "video.h"
+
+#include <SDL_image.h>
+
+#include <cstdio>
+#endif
+
 #ifdef GYROTUBE_CONSOLE
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -37,10 +46,79 @@ std::string player_data_home() {
 // A gamepad on the desktop: sticks beyond this count as a direction.
 constexpr Sint16 AXIS_DEAD_ZONE = 16384;
 
-// Gamepad buttons 0..7 as the console's: A, B, A, B, L, R, Start, Start
-// (face buttons first on most pads, then shoulders, then select/start).
-constexpr int PAD_BUTTONS[] = {CONSOLE_A, CONSOLE_B, CONSOLE_A,     CONSOLE_B,
-                               CONSOLE_L, CONSOLE_R, CONSOLE_START, CONSOLE_START};
+constexpr int NO_BUTTON = -1;
+
+// The standard layout: any face button starts and jumps, Start and the
+// shoulders pause, Back quits; Guide belongs to the system. The triggers and
+// the right stick are axes 2 to 5, which steer nothing.
+constexpr int STANDARD_PAD_BUTTONS[] = {
+    CONSOLE_A,     CONSOLE_B,  CONSOLE_A,  CONSOLE_B,                  // bottom, right, left, top
+    CONSOLE_START, NO_BUTTON,  CONSOLE_L,                              // Back, Guide, Start
+    NO_BUTTON,     NO_BUTTON,                                          // stick clicks
+    CONSOLE_L,     CONSOLE_R,                                          // shoulders
+    CONSOLE_UP,    CONSOLE_DOWN, CONSOLE_LEFT, CONSOLE_RIGHT,          // d-pad
+};
+
+// A pad's own numbers (the classic library, or the layout turned off): face
+// buttons first on most pads, then shoulders, then select/start.
+constexpr int RAW_PAD_BUTTONS[] = {CONSOLE_A, CONSOLE_B, CONSOLE_A,     CONSOLE_B,
+                                   CONSOLE_L, CONSOLE_R, CONSOLE_START, CONSOLE_START};
+
+constexpr const char* WINDOW_TITLE = "Gyrotube";
+constexpr const char* ICON = "data/icon.png";
+
+// The library's environment settings.
+constexpr const char* WINDOW_POS = "SDL_VIDEO_WINDOW_POS";
+constexpr const char* WINDOW_CENTRED = "SDL_VIDEO_CENTERED";
+constexpr const char* SCALE_METHOD = "SDL12COMPAT_SCALE_METHOD";
+constexpr const char* USE_GAME_CONTROLLERS = "SDL12COMPAT_USE_GAME_CONTROLLERS";
+constexpr const char* WINDOW_SCALING = "SDL12COMPAT_WINDOW_SCALING";
+// The SDL 1.2-over-SDL2 library numbers its releases from 1.2.50 on.
+constexpr Uint8 COMPAT_FIRST_PATCH = 50;
+
+// The window leaves at least a quarter of the desktop free each way, for the
+// panels and the window's frame; below 2x it would be a postage stamp.
+constexpr int WINDOW_SHARE_NUM = 3, WINDOW_SHARE_DEN = 4;
+constexpr int MIN_WINDOW_SCALE = 2;
+
+ConsolePadLayout pad_layout = CONSOLE_PAD_RAW;
+bool full_screen = true;  // the game starts full screen
+
+// Sets an environment setting only where the player has not set it.
+void set_default(const char* name, const char* value) { setenv(name, value, 0); }
+
+// Sets the scale of the window that F11 gives and its place in the middle of
+// a desktop of width x height, unless the player has set them.
+void settle_window(int width, int height) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d", console_window_scale(width, height));
+    set_default(WINDOW_SCALING, text);
+    // The library places a window by its unscaled size, which leaves a scaled
+    // one hanging off the desktop: the window asks for the middle by its own.
+    const double factor = std::atof(std::getenv(WINDOW_SCALING));
+    if (std::getenv(WINDOW_POS) || std::getenv(WINDOW_CENTRED) || factor <= 0) return;
+    const int x = static_cast<int>((width - VIDEO_WIDTH * factor) / 2);
+    const int y = static_cast<int>((height - VIDEO_HEIGHT * factor) / 2);
+    std::snprintf(text, sizeof text, "%d,%d", x > 0 ? x : 0, y > 0 ? y : 0);
+    set_default(WINDOW_POS, text);
+}
+
+// The first display mode: the window's scale and place follow the desktop's
+// size, which the library tells only once the display is open, and both must
+// be settled before the first mode makes the window.
+SDL_Surface* set_first_mode(int width, int height, int bpp, Uint32 flags) {
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    if (info && info->current_w > 0 && info->current_h > 0) settle_window(info->current_w, info->current_h);
+    video_set_mode = SDL_SetVideoMode;
+    return SDL_SetVideoMode(width, height, bpp, flags);
+}
+
+// F11: the display mode set again the other way. A mode set windowed is the
+// one the library scales (toggling a full-screen mode gives an unscaled window).
+void toggle_full_screen() {
+    full_screen = !full_screen;
+    video_init(full_screen ? 1 : 0);
+}
 
 // The held directions of the hat and of the stick, as last reported.
 Uint8 hat_state;
@@ -56,9 +134,11 @@ int key_button(SDLKey key) {
     case SDLK_SPACE:
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-    case SDLK_z: return CONSOLE_A;
+    case SDLK_z:
+    case SDLK_a: return CONSOLE_A;
     case SDLK_x:
-    case SDLK_LCTRL: return CONSOLE_B;
+    case SDLK_LCTRL:
+    case SDLK_b: return CONSOLE_B;
     case SDLK_p: return CONSOLE_L;
     case SDLK_ESCAPE: return CONSOLE_START;
     case SDLK_PLUS:
@@ -66,7 +146,7 @@ int key_button(SDLKey key) {
     case SDLK_KP_PLUS: return CONSOLE_VOLUME_UP;
     case SDLK_MINUS:
     case SDLK_KP_MINUS: return CONSOLE_VOLUME_DOWN;
-    default: return -1;
+    default: return NO_BUTTON;
     }
 }
 
@@ -124,6 +204,14 @@ void console_unmap_registers(void* registers) {
     if (registers) munmap(registers, CONSOLE_REGISTERS_SIZE);
 }
 
+void console_prepare() {}
+
+void console_dress_window() {}
+
+bool console_focus_lost(const SDL_Event&) { return false; }
+
+ConsolePass console_pass(int frames, int, bool, bool) { return {frames, false}; }
+
 void console_exec_menu() {
     if (chdir(MENU_DIR) != 0) {
         // Ignored: the menu program is started by its full path either way.
@@ -141,7 +229,7 @@ int console_translate(const SDL_Event& event, ConsoleButton out[CONSOLE_MAX_BUTT
     case SDL_KEYUP: {
         const bool down = event.type == SDL_KEYDOWN;
         if (event.key.keysym.sym == SDLK_F11) {
-            if (down) SDL_WM_ToggleFullScreen(SDL_GetVideoSurface());
+            if (down) toggle_full_screen();
             return 0;
         }
         const int button = key_button(event.key.keysym.sym);
@@ -151,8 +239,9 @@ int console_translate(const SDL_Event& event, ConsoleButton out[CONSOLE_MAX_BUTT
     }
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP: {
-        if (event.jbutton.button >= sizeof PAD_BUTTONS / sizeof PAD_BUTTONS[0]) return 0;
-        out[0] = {PAD_BUTTONS[event.jbutton.button], event.type == SDL_JOYBUTTONDOWN};
+        const int button = console_pad_button(event.jbutton.button, pad_layout);
+        if (button == NO_BUTTON) return 0;
+        out[0] = {button, event.type == SDL_JOYBUTTONDOWN};
         return 1;
     }
     case SDL_JOYHATMOTION: {
@@ -198,6 +287,51 @@ char* console_player_file(const char* name, bool make_folders) {
         }
     }
     return strdup(path.c_str());
+}
+
+int console_pad_button(int button, ConsolePadLayout layout) {
+    const int* table = layout == CONSOLE_PAD_STANDARD ? STANDARD_PAD_BUTTONS : RAW_PAD_BUTTONS;
+    const int size = layout == CONSOLE_PAD_STANDARD ? int{sizeof STANDARD_PAD_BUTTONS / sizeof(int)}
+                                                    : int{sizeof RAW_PAD_BUTTONS / sizeof(int)};
+    return button >= 0 && button < size ? table[button] : NO_BUTTON;
+}
+
+void console_prepare() {
+    set_default(SCALE_METHOD, "nearest");
+    set_default(USE_GAME_CONTROLLERS, "1");
+    // The classic library knows no such settings and numbers pads as their
+    // drivers do; the compat one reads the setting as a number.
+    const SDL_version* linked = SDL_Linked_Version();
+    const bool compat = linked->major == 1 && linked->minor == 2 && linked->patch >= COMPAT_FIRST_PATCH;
+    pad_layout = compat && std::atoi(std::getenv(USE_GAME_CONTROLLERS)) != 0 ? CONSOLE_PAD_STANDARD
+                                                                             : CONSOLE_PAD_RAW;
+    video_set_mode = set_first_mode;
+}
+
+int console_window_scale(int desktop_width, int desktop_height) {
+    const int across = desktop_width * WINDOW_SHARE_NUM / WINDOW_SHARE_DEN / VIDEO_WIDTH;
+    const int down = desktop_height * WINDOW_SHARE_NUM / WINDOW_SHARE_DEN / VIDEO_HEIGHT;
+    const int scale = across < down ? across : down;
+    return scale > MIN_WINDOW_SCALE ? scale : MIN_WINDOW_SCALE;
+}
+
+void console_dress_window() {
+    SDL_WM_SetCaption(WINDOW_TITLE, WINDOW_TITLE);
+    // The library keeps its own copy of the icon.
+    if (SDL_Surface* icon = IMG_Load(data_path(ICON))) {
+        SDL_WM_SetIcon(icon, nullptr);
+        SDL_FreeSurface(icon);
+    }
+}
+
+bool console_focus_lost(const SDL_Event& event) {
+    return event.type == SDL_ACTIVEEVENT && event.active.gain == 0 &&
+           (event.active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE)) != 0;
+}
+
+ConsolePass console_pass(int frames, int period_ms, bool racing, bool focus_lost) {
+    const bool stalled = frames * period_ms > CONSOLE_STALL_MS;
+    return {stalled ? 1 : frames, racing && (stalled || focus_lost)};
 }
 
 #endif

@@ -16,6 +16,7 @@ void* main_regs;
 SDL_Joystick* main_joystick;
 int main_volume_step;
 int main_volume_bar;
+bool main_focus_lost;
 
 namespace {
 
@@ -99,6 +100,7 @@ bool main_poll_events(ControlFlags* flags) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) return false;
+        if (console_focus_lost(event)) main_focus_lost = true;
         ConsoleButton changes[CONSOLE_MAX_BUTTONS];
         const int n = console_translate(event, changes);
         for (int i = 0; i < n; ++i) {
@@ -106,6 +108,14 @@ bool main_poll_events(ControlFlags* flags) {
         }
     }
     return true;
+}
+
+void main_hold_race(ControlFlags* flags, int* frames) {
+    const ConsolePass pass = console_pass(*frames, timer_period, game_state == STATE_RACE, main_focus_lost);
+    main_focus_lost = false;
+    timer_drop(*frames - pass.frames);
+    *frames = pass.frames;
+    if (pass.pause) *flags |= CTRL_PAUSE;
 }
 
 void main_apply_volume(ControlFlags* flags) {
@@ -151,6 +161,7 @@ int main_run(int argc, char** argv) {
     puts(TITLE_BANNER);
     if (std::atexit(main_return_to_menu) != 0) console_exec_menu();
     main_regs = console_map_registers();
+    console_prepare();
 
     if (SDL_Init(SDL_INIT_JOYSTICK) != 0) error_at_line(1, errno, "src/main", 218, "%s", SDL_GetError());
     if (CONSOLE_JOYSTICK_REQUIRED || SDL_NumJoysticks() > 0) {
@@ -160,6 +171,7 @@ int main_run(int argc, char** argv) {
     std::atexit(main_close_joystick);
 
     SDL_Surface* surface = video_init(1);
+    console_dress_window();
     SDL_ShowCursor(0);
     main_show_loading_screen(surface);
     audio_init();
@@ -171,8 +183,11 @@ int main_run(int argc, char** argv) {
         flags &= static_cast<ControlFlags>(~PER_PASS_FLAGS);
         if (!main_poll_events(&flags)) return 0;
         main_apply_volume(&flags);
-        const int frames = timer_tick();
+        int frames = timer_tick();
+        main_hold_race(&flags, &frames);
         game_update(&flags, frames);
+        // F11 sets the display mode again, which may give a new surface.
+        surface = video_surface();
         game_draw(surface);
         main_draw_volume_bar(surface, flags, frames);
         video_present();

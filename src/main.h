@@ -10,6 +10,7 @@ extern void* main_regs;              // mapped register window, or null
 extern SDL_Joystick* main_joystick;  // joystick 0, or null on a desktop without one
 extern int main_volume_step;         // +5 / -5 while a volume button is held, else 0
 extern int main_volume_bar;          // frame periods left to show the volume bar
+extern bool main_focus_lost;         // the game lost the focus since the last update (desktop)
 
 // Exit handler, the last of the chain: shuts the SDL library down, releases
 // the register window and hands over to the console's menu program (returns
@@ -23,9 +24,15 @@ void main_close_joystick();
 // quits (Start pressed).
 bool main_button(ControlFlags* flags, int button, bool down);
 
-// Drains the event queue into the flags. Returns false on a quit (Start or
-// SDL_QUIT); the rest of the queue is left.
+// Drains the event queue into the flags, and a focus loss into
+// main_focus_lost. Returns false on a quit (Start or SDL_QUIT); the rest of
+// the queue is left.
 bool main_poll_events(ControlFlags* flags);
+
+// Before the update: the desktop's rule for focus loss and stalls (see
+// console_pass) applied to the pass's flags and frame count, with the periods
+// it does not count taken off the pacer. Clears main_focus_lost.
+void main_hold_race(ControlFlags* flags, int* frames);
 
 // Applies a held volume button to audio_volume, clamped to 0..256, and marks
 // the pass with CTRL_VOLUME.

@@ -56,6 +56,11 @@ int timer_tick() {
     return frames;
 }
 
+void timer_drop(int periods) {
+    timer_frame -= periods;
+    timer_start_ticks += static_cast<std::uint32_t>(periods * timer_period);
+}
+
 void timer_start() {
     timer_base = pacer_clock();
     timer_stop_mark = 0;

@@ -22,6 +22,11 @@ void timer_init(int rate);
 // when on time, more when late (the game then advances by that many).
 int timer_tick();
 
+// Forgets periods of the frame periods that timer_tick just reported: the
+// pacer clock goes back by as many and its start as much later, so neither the
+// next deadline nor the stopwatch counts the time they stood for.
+void timer_drop(int periods);
+
 void timer_start();             // stopwatch running from 0
 void timer_stop();              // stops it, unless already stopped
 void timer_reset();             // clears it: it reads 0

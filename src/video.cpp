@@ -119,6 +119,10 @@ SDL_Surface* video_init(int fullscreen) {
     return video_shadow;
 }
 
+SDL_Surface* video_surface() {
+    return video_screen->format->BitsPerPixel == DRAWING_BPP ? video_screen : video_shadow;
+}
+
 void video_present() {
     if (video_screen->format->BitsPerPixel != DRAWING_BPP) {
         SDL_BlitSurface(video_shadow, nullptr, video_screen, nullptr);

@@ -16,12 +16,17 @@ constexpr int VIDEO_CENTRE = 0xffff;  // as an x position: centre horizontally
 extern SDL_Surface* video_screen;  // the display surface (not owned), or null
 extern SDL_Surface* video_shadow;  // owned RGB565 surface, only on a non-16-bit display
 
-// Test seam: how the display mode is set; SDL_SetVideoMode by default.
+// How the display mode is set; SDL_SetVideoMode by default. A seam for the
+// tests, and for the desktop to look at the desktop before the first mode.
 extern SDL_Surface* (*video_set_mode)(int width, int height, int bpp, Uint32 flags);
 
 // Opens the display (full screen when the low byte of fullscreen is non-zero)
 // and returns the drawing surface. Failures are fatal (src/video 59, 69, 94).
 SDL_Surface* video_init(int fullscreen);
+
+// The drawing surface of the mode set last: the display when it is 16-bit,
+// else the shadow.
+SDL_Surface* video_surface();
 
 // Shows the frame drawn into the drawing surface.
 void video_present();

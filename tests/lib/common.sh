@@ -147,16 +147,17 @@ expect_order() {
 
 # --- The virtual screen -----------------------------------------------------
 
-# start_x DISPLAY_NUMBER: a 320x240 virtual screen, where the full-screen game
-# is pixel-exact. Each test has its own number; when another run of the suite
-# holds it, the next free one of 80 to 89 is taken, so that keys never go to
-# someone else's game. Sets DISPLAY and X_PID; ends the test when no server
-# starts.
+# start_x DISPLAY_NUMBER [WIDTHxHEIGHT]: a virtual screen, by default 320x240
+# where the full-screen game is pixel-exact. Each test has its own number;
+# when another run of the suite holds it, the next free one of 80 to 89 is
+# taken, so that keys never go to someone else's game. Sets DISPLAY and X_PID;
+# ends the test when no server starts.
 start_x() {
-    local n i server
+    local n i server size=${2:-${X_SIZE:-320x240}}
+    X_SIZE=$size  # restart_x keeps it
     for n in "$1" $(seq 80 89); do
         [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 320x240x24 -nolisten tcp >/dev/null 2>&1 &
+        Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
         server=$!
         PIDS+=($server)
         X_PID=$server

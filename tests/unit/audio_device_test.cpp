@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,5 +64,68 @@ TEST_F(AudioDevice, MasterVolumeZeroIsSilence) {
     ASSERT_GT(raw.size(), 1000u);
     EXPECT_TRUE(silent(raw));
 }
+
+// No sound device to be had: a driver the library does not have (the sound
+// subsystem does not start), and the disk driver writing into a folder that
+// is not there (the device does not open).
+struct NoDevice {
+    const char* driver;
+    const char* file;  // under a missing folder; null: not set
+    int console_line;  // where the console build stops
+};
+const NoDevice NO_DEVICES[] = {
+    {"nosuchdriver", nullptr, 107},
+    {"disk", "missing/output.raw", 117},
+};
+
+void take_away_the_device(const NoDevice& c, const fixture::TempDir& dir) {
+    setenv("SDL_AUDIODRIVER", c.driver, 1);
+    if (c.file) setenv("SDL_DISKAUDIOFILE", dir.file(c.file).c_str(), 1);
+}
+
+#ifdef GYROTUBE_CONSOLE
+
+TEST(AudioNoDevice, IsFatalOnTheConsole) {
+    for (const NoDevice& c : NO_DEVICES) {
+        SCOPED_TRACE(c.driver);
+        fixture::TempDir dir;
+        take_away_the_device(c, dir);
+        EXPECT_EXIT(audio_init(), ::testing::ExitedWithCode(1),
+                    "src/audio:" + std::to_string(c.console_line) + ": ");
+    }
+}
+
+#else
+
+// The desktop warns once, naming the cause, and plays on: a one-shot sound
+// still runs to its end and frees its voice, as the mixer goes on without a
+// device to hear it.
+TEST(AudioNoDevice, TheDesktopWarnsOnceAndTheVoicesStillRun) {
+    for (const NoDevice& c : NO_DEVICES) {
+        SCOPED_TRACE(c.driver);
+        fixture::TempDir dir;
+        take_away_the_device(c, dir);
+        ::testing::internal::CaptureStderr();
+        audio_init();
+        const std::string warning = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(std::regex_match(warning, std::regex("[^\\n]*: warning: [^\\n]+; playing without sound\\n")))
+            << warning;
+        EXPECT_EQ(audio_device.freq, AUDIO_RATE);
+
+        const std::string wav = dir.file("blip.wav");
+        fixture::write_wav(wav, 22050, 1, 8, std::vector<std::uint8_t>(2205, 0xC0));  // 0.1 s
+        const Sample* sample = audio_load_sample(wav.c_str());
+        const int voice = audio_play(sample, 256, 65536, 0);
+        ASSERT_EQ(voice, 0);
+        for (int waited = 0; waited < 5000 && audio_voices[voice].length != 0; waited += 10) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(audio_voices[voice].length, 0u) << "the voice never ended";
+        audio_free_samples();
+        audio_shutdown();
+    }
+}
+
+#endif
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -42,6 +43,7 @@ TEST(DesktopControls, KeysBecomeConsoleButtons) {
         {SDLK_LEFT, CONSOLE_LEFT},   {SDLK_RIGHT, CONSOLE_RIGHT},
         {SDLK_SPACE, CONSOLE_A},     {SDLK_RETURN, CONSOLE_A},
         {SDLK_z, CONSOLE_A},         {SDLK_x, CONSOLE_B},
+        {SDLK_a, CONSOLE_A},         {SDLK_b, CONSOLE_B},
         {SDLK_LCTRL, CONSOLE_B},     {SDLK_p, CONSOLE_L},
         {SDLK_ESCAPE, CONSOLE_START}, {SDLK_PLUS, CONSOLE_VOLUME_UP},
         {SDLK_EQUALS, CONSOLE_VOLUME_UP}, {SDLK_KP_PLUS, CONSOLE_VOLUME_UP},
@@ -87,16 +89,150 @@ TEST(DesktopControls, GamepadStickAndButtons) {
     axis.jaxis.axis = 2;  // triggers and second sticks are not directions
     EXPECT_TRUE(translate(axis).empty());
 
-    SDL_Event button{};
-    button.type = SDL_JOYBUTTONDOWN;
-    const int expected[] = {CONSOLE_A, CONSOLE_B, CONSOLE_A, CONSOLE_B,
-                            CONSOLE_L, CONSOLE_R, CONSOLE_START, CONSOLE_START};
-    for (int b = 0; b < 8; ++b) {
-        button.jbutton.button = static_cast<Uint8>(b);
-        EXPECT_EQ(translate(button), (std::vector<Change>{{expected[b], true}})) << b;
+}
+
+// Pads in the library's standard layout: faces are A and B, Start and the
+// shoulders pause, Back quits, the d-pad steers and throttles. Guide, the
+// stick clicks and whatever the library adds past the d-pad do nothing.
+// Without the layout a pad's own numbers keep the old table.
+TEST(DesktopControls, PadButtonsInEachLayout) {
+    constexpr int NONE = -1;
+    const int standard[] = {
+        CONSOLE_A,  CONSOLE_B,    CONSOLE_A,    CONSOLE_B,      // bottom, right, left, top
+        CONSOLE_START, NONE,      CONSOLE_L,                    // Back, Guide, Start
+        NONE,       NONE,                                        // stick clicks
+        CONSOLE_L,  CONSOLE_R,                                   // shoulders
+        CONSOLE_UP, CONSOLE_DOWN, CONSOLE_LEFT, CONSOLE_RIGHT,   // d-pad
+        NONE,       NONE,         NONE,         NONE,  NONE, NONE, NONE,  // misc, paddles, touchpad, beyond
+    };
+    const int raw[] = {CONSOLE_A, CONSOLE_B, CONSOLE_A,     CONSOLE_B,     CONSOLE_L,
+                       CONSOLE_R, CONSOLE_START, CONSOLE_START, NONE,       NONE};
+    for (int b = 0; b < static_cast<int>(std::size(standard)); ++b) {
+        EXPECT_EQ(console_pad_button(b, CONSOLE_PAD_STANDARD), standard[b]) << "standard button " << b;
     }
-    button.jbutton.button = 8;
-    EXPECT_TRUE(translate(button).empty());
+    for (int b = 0; b < static_cast<int>(std::size(raw)); ++b) {
+        EXPECT_EQ(console_pad_button(b, CONSOLE_PAD_RAW), raw[b]) << "raw button " << b;
+    }
+    EXPECT_EQ(console_pad_button(-1, CONSOLE_PAD_STANDARD), NONE);
+    EXPECT_EQ(console_pad_button(255, CONSOLE_PAD_RAW), NONE);
+}
+
+// The compat library (this build's default) puts pads in the standard layout
+// unless the player turned it off; button events follow the table in force.
+TEST(DesktopControls, PadEventsFollowTheLayoutInForce) {
+    const bool compat = SDL_Linked_Version()->patch >= 50;
+    const struct {
+        const char* setting;  // SDL12COMPAT_USE_GAME_CONTROLLERS as the player left it; null: unset
+        ConsolePadLayout layout;
+    } cases[] = {
+        {nullptr, compat ? CONSOLE_PAD_STANDARD : CONSOLE_PAD_RAW},
+        {"1", compat ? CONSOLE_PAD_STANDARD : CONSOLE_PAD_RAW},
+        {"0", CONSOLE_PAD_RAW},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "unset");
+        if (c.setting) {
+            setenv("SDL12COMPAT_USE_GAME_CONTROLLERS", c.setting, 1);
+        } else {
+            unsetenv("SDL12COMPAT_USE_GAME_CONTROLLERS");
+        }
+        console_prepare();
+        EXPECT_STREQ(getenv("SDL12COMPAT_USE_GAME_CONTROLLERS"), c.setting ? c.setting : "1");
+        EXPECT_STREQ(getenv("SDL12COMPAT_SCALE_METHOD"), "nearest");
+        SDL_Event event{};
+        for (int b : {4, 6, 11}) {  // Back / shoulder, Start / select, d-pad up / nothing
+            event.type = SDL_JOYBUTTONDOWN;
+            event.jbutton.button = static_cast<Uint8>(b);
+            const int button = console_pad_button(b, c.layout);
+            const std::vector<Change> none, press{{button, true}}, release{{button, false}};
+            EXPECT_EQ(translate(event), button < 0 ? none : press) << b;
+            event.type = SDL_JOYBUTTONUP;
+            EXPECT_EQ(translate(event), button < 0 ? none : release) << b;
+        }
+    }
+}
+
+TEST(DesktopControls, ThePlayersOwnScalingIsKept) {
+    setenv("SDL12COMPAT_SCALE_METHOD", "linear", 1);
+    console_prepare();
+    EXPECT_STREQ(getenv("SDL12COMPAT_SCALE_METHOD"), "linear");
+}
+
+TEST(DesktopWindow, ScaleIsTheLargestWholeFactorThatLeavesAQuarterFree) {
+    const struct {
+        int width, height, scale;
+    } cases[] = {
+        {1920, 1080, 3},  // 1280x960 would fill nine tenths of the height
+        {1920, 1200, 3},
+        {2560, 1440, 4},
+        {3840, 2160, 6},
+        {2560, 1080, 3},  // wide: the height decides
+        {1280, 4000, 3},  // tall: the width decides
+        {1366, 768, 2},
+        {1280, 720, 2},
+        {800, 600, 2},    // never below 2
+        {320, 240, 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(console_window_scale(c.width, c.height), c.scale) << c.width << "x" << c.height;
+    }
+}
+
+TEST(DesktopWindow, FocusIsLostToAnotherWindowOrByMinimising) {
+    const struct {
+        Uint8 type, gain, state;
+        bool lost;
+    } cases[] = {
+        {SDL_ACTIVEEVENT, 0, SDL_APPINPUTFOCUS, true},
+        {SDL_ACTIVEEVENT, 0, SDL_APPACTIVE, true},
+        {SDL_ACTIVEEVENT, 0, SDL_APPMOUSEFOCUS | SDL_APPINPUTFOCUS, true},
+        {SDL_ACTIVEEVENT, 0, SDL_APPMOUSEFOCUS, false},  // the pointer left the window
+        {SDL_ACTIVEEVENT, 1, SDL_APPINPUTFOCUS, false},
+        {SDL_ACTIVEEVENT, 1, SDL_APPACTIVE, false},
+        {SDL_KEYUP, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SDL_Event event{};
+        event.type = c.type;
+        if (c.type == SDL_ACTIVEEVENT) {
+            event.active.gain = c.gain;
+            event.active.state = c.state;
+        }
+        EXPECT_EQ(console_focus_lost(event), c.lost) << int{c.type} << " gain " << int{c.gain} << " state "
+                                                     << int{c.state};
+    }
+}
+
+// A pass that spans more than a quarter of a second is a stall: it moves by
+// one period, and a race running unpaused is paused; a lost focus pauses such
+// a race too. Shorter late passes catch up as ever.
+TEST(DesktopPasses, StallsAndFocusLossHoldTheRace) {
+    const struct {
+        int frames, period;
+        bool racing, focus_lost;
+        int frames_out;
+        bool pause;
+    } cases[] = {
+        {1, 27, true, false, 1, false},
+        {9, 27, true, false, 9, false},   // 243 ms: caught up
+        {10, 27, true, false, 1, true},   // 270 ms: a stall
+        {74, 27, true, false, 1, true},   // two seconds
+        {5, 50, true, false, 5, false},   // exactly 250 ms
+        {6, 50, true, false, 1, true},
+        {10, 27, false, false, 1, false}, // no race: no pause, no leap either
+        {1, 27, true, true, 1, true},
+        {3, 27, true, true, 3, true},     // the update pauses before it moves
+        {1, 27, false, true, 1, false},   // no race: a lost focus changes nothing
+        {10, 27, false, true, 1, false},
+        {74, 27, true, true, 1, true},
+    };
+    for (const auto& c : cases) {
+        const ConsolePass pass = console_pass(c.frames, c.period, c.racing, c.focus_lost);
+        EXPECT_EQ(pass.frames, c.frames_out) << c.frames << "x" << c.period << " ms, racing " << c.racing
+                                             << ", focus lost " << c.focus_lost;
+        EXPECT_EQ(pass.pause, c.pause) << c.frames << "x" << c.period << " ms, racing " << c.racing
+                                       << ", focus lost " << c.focus_lost;
+    }
 }
 
 TEST(DesktopControls, NoRegisterWindowAndNoMenuProgram) {
@@ -154,6 +290,20 @@ TEST(PlayerFiles, TheMissingFoldersOnTheWayAreMadePrivateOnlyWhenAsked) {
     EXPECT_EQ(mode(dir.file("share/gyrotube")), 0700);
     EXPECT_EQ(mode(dir.file("share/gyrotube/packs")), 0700);
     EXPECT_EQ(mode(file), -1) << "the file itself is the caller's to make";
+}
+
+#else
+
+TEST(ConsolePasses, EveryPassCatchesUpAndNothingPauses) {
+    for (int frames : {1, 9, 10, 74}) {
+        for (bool racing : {false, true}) {
+            for (bool focus_lost : {false, true}) {
+                const ConsolePass pass = console_pass(frames, 27, racing, focus_lost);
+                EXPECT_EQ(pass.frames, frames);
+                EXPECT_FALSE(pass.pause);
+            }
+        }
+    }
 }
 
 #endif

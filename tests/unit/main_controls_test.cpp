@@ -1,6 +1,7 @@
 #include "audio.h"
 #include "console.h"
 #include "main.h"
+#include "timer.h"
 #include "video.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,93 @@ TEST(MainLoop, VolumeStepsAndClamps) {
     EXPECT_EQ(audio_volume.load(), 0);
     EXPECT_FALSE(flags & CTRL_VOLUME);
 }
+
+// A millisecond clock that moves only when the pacer sleeps or a test says so.
+std::uint32_t now_ms;
+std::uint32_t fake_ticks() { return now_ms; }
+void fake_delay(std::uint32_t ms) { now_ms += ms; }
+
+// One pass of the loop's timing half: tick, then the hold on the race.
+int tick_and_hold(ControlFlags* flags) {
+    int frames = timer_tick();
+    main_hold_race(flags, &frames);
+    return frames;
+}
+
+#ifndef GYROTUBE_CONSOLE
+
+// A stall of two seconds in a race: the update moves by one period and gets
+// the pause press, the race clock (stopped by the pause as the game does)
+// counts one period of it, and the pacer keeps time from there on.
+TEST(MainLoop, AStallPausesTheRaceAndIsNotCounted) {
+    timer_set_clock(fake_ticks, fake_delay);
+    timer_init(37);
+    timer_start();
+    game_state = STATE_RACE;
+    ControlFlags flags = 0;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(tick_and_hold(&flags), 1);
+    EXPECT_EQ(flags, 0);
+    const int before = timer_elapsed();
+    now_ms += 2000;
+    EXPECT_EQ(tick_and_hold(&flags), 1);
+    EXPECT_EQ(flags, CTRL_PAUSE);
+    timer_pause(1);
+    EXPECT_EQ(timer_elapsed(), before + timer_period);
+
+    game_state = STATE_PAUSED;
+    flags = 0;
+    const std::uint32_t start = now_ms;
+    EXPECT_EQ(tick_and_hold(&flags), 1) << "the stall is not caught up later";
+    EXPECT_LE(now_ms - start, static_cast<std::uint32_t>(2 * timer_period)) << "as after any late pass";
+    const std::uint32_t later = now_ms;
+    EXPECT_EQ(tick_and_hold(&flags), 1);
+    EXPECT_EQ(now_ms - later, static_cast<std::uint32_t>(timer_period)) << "then on the beat";
+    now_ms += 2000;  // another stall, while paused: no press, which would resume
+    EXPECT_EQ(tick_and_hold(&flags), 1);
+    EXPECT_EQ(flags, 0);
+    timer_set_clock(nullptr, nullptr);
+}
+
+// A lost focus presses pause once, in a race running unpaused only.
+TEST(MainLoop, ALostFocusPausesOnlyARunningRace) {
+    timer_set_clock(fake_ticks, fake_delay);
+    timer_init(37);
+    const struct {
+        GameState state;
+        ControlFlags flags;
+    } cases[] = {
+        {STATE_TITLE, 0}, {STATE_RUNUP, 0}, {STATE_RACE, CTRL_PAUSE}, {STATE_PAUSED, 0},
+        {STATE_FINISHED, 0}, {STATE_NAME_ENTRY, 0}, {STATE_CRASHED, 0}, {STATE_GAME_OVER, 0},
+    };
+    for (const auto& c : cases) {
+        game_state = c.state;
+        main_focus_lost = true;
+        ControlFlags flags = CTRL_UP;
+        EXPECT_EQ(tick_and_hold(&flags), 1);
+        EXPECT_EQ(flags, CTRL_UP | c.flags) << "state " << c.state;
+        EXPECT_FALSE(main_focus_lost);
+        flags = CTRL_UP;
+        tick_and_hold(&flags);
+        EXPECT_EQ(flags, CTRL_UP) << "state " << c.state << ": one press only";
+    }
+    timer_set_clock(nullptr, nullptr);
+}
+
+#else
+
+TEST(MainLoop, TheConsoleCatchesUpEveryPass) {
+    timer_set_clock(fake_ticks, fake_delay);
+    timer_init(37);
+    game_state = STATE_RACE;
+    main_focus_lost = true;
+    now_ms += 2000;
+    ControlFlags flags = 0;
+    EXPECT_GT(tick_and_hold(&flags), 70);
+    EXPECT_EQ(flags, 0);
+    timer_set_clock(nullptr, nullptr);
+}
+
+#endif
 
 struct SurfaceDeleter {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }

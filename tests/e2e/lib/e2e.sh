@@ -38,7 +38,8 @@ make_map() {
 }
 
 # start_game [ARG...]: the game in its folder, in the window, its sound
-# written to $SOUND. Sets GAME_PID, OUT, ERR, SOUND; each start gets new files.
+# written to $SOUND (or played through SDL's driver $AUDIO_DRIVER when that is
+# set). Sets GAME_PID, OUT, ERR, SOUND; each start gets new files.
 RUNS=0
 start_game() {
     RUNS=$((RUNS + 1))
@@ -46,7 +47,7 @@ start_game() {
     ERR="$WORK/err.$RUNS"
     SOUND="$WORK/sound.$RUNS.raw"
     # A script's background jobs start with SIGINT ignored; the game gets it back.
-    (cd "$GAME" && exec env --default-signal=INT SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$SOUND" \
+    (cd "$GAME" && exec env --default-signal=INT SDL_AUDIODRIVER="${AUDIO_DRIVER:-disk}" SDL_DISKAUDIOFILE="$SOUND" \
         ./gyrotube "$@" >"$OUT" 2>"$ERR") &
     GAME_PID=$!
     PIDS+=($GAME_PID)
