@@ -21,7 +21,6 @@ SCREEN_W=1920
 SCREEN_H=1080
 WINDOW_W=960  # three times 320x240: the largest whole factor that leaves room
 WINDOW_H=720
-WINDOW_AT=+481+200  # in the middle, below openbox's title bar
 # Pixels of the game's 320x240 frame that may differ between the window and
 # the full screen brought back to 320x240 (both sampled at block centres).
 FRAME_TOLERANCE=0
@@ -132,7 +131,11 @@ shot paused-full
 
 press F11
 wait_window $WINDOW_W $WINDOW_H
-[ "$(window_size)" = "${WINDOW_W}x$WINDOW_H$WINDOW_AT" ] || fail "the window is at $(window_size)"
+# Wholly on the screen (the game asks for the middle; the window manager has
+# the last word on the place).
+IFS='x+' read -r w h x y <<<"$(window_size)"
+[ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le $SCREEN_W ] && [ $((y + h)) -le $SCREEN_H ] ||
+    fail "the window at $(window_size) does not lie wholly on the ${SCREEN_W}x$SCREEN_H screen"
 sleep 0.5
 shot paused-window
 expect_frame_equal paused-full paused-window
