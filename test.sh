@@ -25,4 +25,19 @@ CC=clang CXX=clang++ configure "$GYROTUBE_ROOT/build-tsan" -DGYROTUBE_WERROR=ON 
 cmake --build "$GYROTUBE_ROOT/build-tsan" --target audio_thread_test
 (cd "$GYROTUBE_ROOT/build-tsan" && ctest --output-on-failure -R '^AudioThread\.')
 
+echo "== ARM: both variants cross-built for armel, their tests under qemu-user"
+# The sysroots and apt's downloads are kept in build-arm/ between runs.
+arm="$GYROTUBE_ROOT/build-arm"
+"$GYROTUBE_ROOT/scripts/armel-sysroot.sh" --cache "$arm/apt" "$arm/sysroot-desktop"
+"$GYROTUBE_ROOT/scripts/armel-sysroot.sh" --console --cache "$arm/apt" "$arm/sysroot-console"
+for variant in desktop console; do
+    console=OFF
+    [ "$variant" = console ] && console=ON
+    configure "$arm/$variant" -DCMAKE_TOOLCHAIN_FILE="$GYROTUBE_ROOT/cmake/armel-toolchain.cmake" \
+        -DGYROTUBE_SYSROOT="$arm/sysroot-$variant" -DGYROTUBE_CONSOLE=$console -DGYROTUBE_WERROR=ON \
+        -DGYROTUBE_REFERENCE_BIN_DIR="$GYROTUBE_ROOT/build/bin"
+    cmake --build "$arm/$variant"
+    (cd "$arm/$variant" && ctest --output-on-failure -j"$jobs" -L 'unit|arm')
+done
+
 echo "== All tests passed"

@@ -21,13 +21,16 @@ foreach(source ${GYROTUBE_UNIT_TESTS})
 endforeach()
 
 # Process tests: shell scripts that run the real binaries. Each gets the
-# folder that holds the game as its first argument.
-file(GLOB GYROTUBE_PROCESS_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/process/*_test.sh)
-foreach(script ${GYROTUBE_PROCESS_TESTS})
-  get_filename_component(name ${script} NAME_WE)
-  add_test(NAME process.${name} COMMAND bash ${script} ${GYROTUBE_BIN_DIR})
-  set_tests_properties(process.${name} PROPERTIES LABELS process TIMEOUT 180 RESOURCE_LOCK game_window)
-endforeach()
+# folder that holds the game as its first argument. A cross build runs its
+# own choice of them under an emulator (cmake/arm.cmake).
+if(NOT CMAKE_CROSSCOMPILING)
+  file(GLOB GYROTUBE_PROCESS_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/process/*_test.sh)
+  foreach(script ${GYROTUBE_PROCESS_TESTS})
+    get_filename_component(name ${script} NAME_WE)
+    add_test(NAME process.${name} COMMAND bash ${script} ${GYROTUBE_BIN_DIR})
+    set_tests_properties(process.${name} PROPERTIES LABELS process TIMEOUT 180 RESOURCE_LOCK game_window)
+  endforeach()
+endif()
 
 # Benchmarks are built with the tests but never run as timed tests.
 find_package(benchmark QUIET)
