@@ -107,14 +107,16 @@ TEST_P(VideoOtherDepth, DrawsIntoOneShadowThatPresentingCopies) {
     EXPECT_EQ(video_init(0), s);  // made once, then reused
     EXPECT_EQ(out.text(), std::string(WARNING) + WARNING);
 
-    // (182, 182, 170) is exact on both: in RGB565 after widening, and as
-    // entry 0b10110110 of the 3-3-2 palette.
+    // (182, 182, 170) is entry 0b10110110 of the 3-3-2 palette, and survives
+    // RGB565 in its top 5-6-5 bits: how the low bits are filled on widening
+    // is the library's choice (the classic SDL leaves them zero, the one over
+    // SDL2 repeats the top bits).
     SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 182, 182, 170));
     video_present();
     const SDL_Color shown = screen_colour(video_screen, 319, 239);
-    EXPECT_NEAR(shown.r, 182, 2);
-    EXPECT_NEAR(shown.g, 182, 2);
-    EXPECT_NEAR(shown.b, 170, 4);
+    EXPECT_EQ(shown.r >> 3, 182 >> 3);
+    EXPECT_EQ(shown.g >> 2, 182 >> 2);
+    EXPECT_EQ(shown.b >> 3, 170 >> 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Display, VideoOtherDepth,
