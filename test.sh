@@ -30,14 +30,22 @@ echo "== ARM: both variants cross-built for armel, their tests under qemu-user"
 arm="$GYROTUBE_ROOT/build-arm"
 "$GYROTUBE_ROOT/scripts/armel-sysroot.sh" --cache "$arm/apt" "$arm/sysroot-desktop"
 "$GYROTUBE_ROOT/scripts/armel-sysroot.sh" --console --cache "$arm/apt" "$arm/sysroot-console"
-for variant in desktop console; do
-    console=OFF
+arm_build() {
+    local variant=$1 console=OFF
     [ "$variant" = console ] && console=ON
     configure "$arm/$variant" -DCMAKE_TOOLCHAIN_FILE="$GYROTUBE_ROOT/cmake/armel-toolchain.cmake" \
         -DGYROTUBE_SYSROOT="$arm/sysroot-$variant" -DGYROTUBE_CONSOLE=$console -DGYROTUBE_WERROR=ON \
         -DGYROTUBE_REFERENCE_BIN_DIR="$GYROTUBE_ROOT/build/bin"
     cmake --build "$arm/$variant"
-    (cd "$arm/$variant" && ctest --output-on-failure -j"$jobs" -L 'unit|arm')
-done
+}
+arm_build desktop
+(cd "$arm/desktop" && ctest --output-on-failure -j"$jobs" -L 'unit|arm' -E '^arm\.checker$')
+# The emulated checker is long and single-threaded: it runs while the console
+# variant builds.
+(cd "$arm/desktop" && ctest --output-on-failure -R '^arm\.checker$') >"$arm/checker.log" 2>&1 &
+checker=$!
+arm_build console
+(cd "$arm/console" && ctest --output-on-failure -j"$jobs" -L 'unit|arm')
+wait $checker || { cat "$arm/checker.log"; exit 1; }
 
 echo "== All tests passed"
