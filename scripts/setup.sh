@@ -4,10 +4,12 @@
 GYROTUBE_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libsdl-image1.2-dev libpng-dev"
 # What the tests add: GoogleTest, Google Benchmark, Clang with its sanitizer
 # runtime, a virtual X server with key presses and screenshots, the checkers
-# of the installed desktop entry and manual pages, and a light window manager
-# for the desktop test.
+# of the installed desktop entry and manual pages, a light window manager
+# for the desktop test, and the ARM cross compiler and emulator (the ARM
+# libraries come from scripts/armel-sysroot.sh).
 GYROTUBE_TEST_PACKAGES="libgtest-dev libbenchmark-dev clang libclang-rt-dev xvfb xdotool imagemagick x11-utils"
 GYROTUBE_TEST_PACKAGES="$GYROTUBE_TEST_PACKAGES desktop-file-utils man-db groff-base openbox"
+GYROTUBE_TEST_PACKAGES="$GYROTUBE_TEST_PACKAGES crossbuild-essential-armel qemu-user"
 
 missing_packages() {
     local missing=""
