@@ -28,9 +28,6 @@ if [ $# -ne 1 ] || [ "${1#-}" != "$1" ]; then
     exit 2
 fi
 sysroot=$(mkdir -p "$1" && cd "$1" && pwd)
-cache=${cache:-$sysroot.apt}
-mkdir -p "$cache"
-cache=$(cd "$cache" && pwd)
 
 # The game's libraries, the tests' and the benchmarks'.
 packages="libsdl-image1.2-dev libpng-dev libgtest-dev libbenchmark-dev"
@@ -47,6 +44,15 @@ stamp="$sysroot/.gyrotube-sysroot"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$packages" ]; then
     exit 0
 fi
+# A sysroot is remade from scratch: never empty a folder this script did not make.
+if [ ! -f "$stamp" ] && [ -n "$(ls -A "$sysroot")" ]; then
+    echo "$0: $sysroot is not empty and is no sysroot of ours" >&2
+    exit 1
+fi
+
+cache=${cache:-$sysroot.apt}
+mkdir -p "$cache"
+cache=$(cd "$cache" && pwd)
 
 # Host tools: the cross compiler and the emulator.
 host_packages="crossbuild-essential-armel qemu-user"
@@ -95,8 +101,8 @@ apt-get "${apt_options[@]}" -qq -y -d install $packages >/dev/null ||
 needed=$(apt-get "${apt_options[@]}" -s install $packages |
     awk '/^Inst /{name = $2; sub(/:.*/, "", name); version = $3; sub(/^\(/, "", version)
                   sub(/:/, "%3a", version); print name "_" version "_"}')
-find "$sysroot" -mindepth 1 -maxdepth 1 ! -name '.*' -exec rm -rf {} +
-rm -f "$stamp"
+find "$sysroot" -mindepth 1 -maxdepth 1 ! -name .gyrotube-sysroot -exec rm -rf {} +
+echo unfinished >"$stamp"
 for name in $needed; do
     [[ $name =~ $skip_re ]] && continue
     found=0
