@@ -71,9 +71,11 @@ function(gyrotube_arm_targets)
       COMMAND bash ${CMAKE_SOURCE_DIR}/tests/arm/package_test.sh ${GYROTUBE_BIN_DIR} ${GYROTUBE_PACKAGE} ${variant})
     set_tests_properties(arm.package PROPERTIES LABELS arm ENVIRONMENT "${emulator}" TIMEOUT 300)
     if(GYROTUBE_REFERENCE_BIN_DIR AND NOT GYROTUBE_CONSOLE)
+      # Emulated, the route search takes minutes (two or three on two idle
+      # cores, over ten on a busy machine): the timeout only catches a hang.
       add_test(NAME arm.checker
         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/arm/checker_test.sh ${GYROTUBE_BIN_DIR} ${GYROTUBE_REFERENCE_BIN_DIR})
-      set_tests_properties(arm.checker PROPERTIES LABELS arm ENVIRONMENT "${emulator}" TIMEOUT 600)
+      set_tests_properties(arm.checker PROPERTIES LABELS arm ENVIRONMENT "${emulator}" TIMEOUT 1800)
     endif()
   endif()
 endfunction()
