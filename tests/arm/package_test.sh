@@ -33,13 +33,15 @@ read -r width height <<<"$(od -An -tu1 -j16 -N8 "$package/gyrotube.png" | awk '{
 [ "$(head -c 8 "$package/gyrotube.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] || fail "the icon is not a PNG"
 [ "$width x $height" = "32 x 32" ] || fail "the icon is $width x $height"
 
-# stand_in ROOT [QEMU OPTIONS]: the game's stand-in runs it with ROOT as the
-# emulated machine's root for libraries and files.
+# stand_in ROOT [QEMU OPTIONS]: the game's stand-in notes the folder it was
+# started in and runs the game with ROOT as the emulated machine's root for
+# libraries and files.
 mv "$package/gyrotube" "$package/gyrotube.arm"
 stand_in() {
     local root=$1
     shift
-    printf '#!/bin/sh\nexec "%s" -L "%s" %s -0 "$0" "${0%%/*}/gyrotube.arm" "$@"\n' "$qemu" "$root" "$*" >"$package/gyrotube"
+    printf '#!/bin/sh\npwd -P >"$0.folder"\nexec "%s" -L "%s" %s -0 "$0" "${0%%/*}/gyrotube.arm" "$@"\n' \
+        "$qemu" "$root" "$*" >"$package/gyrotube"
     chmod +x "$package/gyrotube"
 }
 stand_in "$sysroot"
@@ -49,7 +51,8 @@ stand_in "$sysroot"
 launch() {
     OUT="$WORK/$1"
     ERR="$WORK/$1.err"
-    (cd / && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    rm -f "$package/gyrotube.folder"
+    (cd / && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$WORK/home" \
         exec env --default-signal=INT "$package/gyrotube.gpe" >"$OUT" 2>"$ERR") &
     GAME_PID=$!
     PIDS+=($GAME_PID)
@@ -88,8 +91,7 @@ if [ "$variant" = console ]; then
     finish
 fi
 
-# The whole exit chain on SIGINT, and the best-times file in the package's
-# own levels/: the launcher started the game from the package's folder.
+# The whole exit chain on SIGINT, the game started from the package's folder.
 launch sigint.out
 wait_for_line "$OUT" "Using high score file:" 60
 kill -INT $GAME_PID
@@ -98,7 +100,8 @@ wait_exit $GAME_PID 60
 expect_order "$OUT" "Loading sprites: data/splash.png" "Loading level set: levels/default.txt" \
     "Free textures:" "Free level maps:" "Free level set." "Free samples:" "Free sprites:"
 [ -s "$ERR" ] && fail "SIGINT: unexpected standard error: $(cat "$ERR")"
-[ -f "$package/levels/default.hi" ] || fail "no best-times file in the package's levels/"
+[ "$(cat "$package/gyrotube.folder")" = "$(cd "$package" && pwd -P)" ] ||
+    fail "the launcher started the game in $(cat "$package/gyrotube.folder")"
 
 # A fatal error: one line at src/video 114 naming the missing picture, status 1.
 rm "$package/data/font.png"
