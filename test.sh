@@ -13,11 +13,14 @@ configure "$GYROTUBE_ROOT/build" -DGYROTUBE_WERROR=ON
 cmake --build "$GYROTUBE_ROOT/build"
 (cd "$GYROTUBE_ROOT/build" && ctest --output-on-failure -j"$jobs")
 
-echo "== Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (Clang)"
+echo "== Unit and replay tests under AddressSanitizer and UndefinedBehaviorSanitizer (Clang)"
 CC=clang CXX=clang++ configure "$GYROTUBE_ROOT/build-asan" -DGYROTUBE_WERROR=ON \
     -DGYROTUBE_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug
 cmake --build "$GYROTUBE_ROOT/build-asan"
-(cd "$GYROTUBE_ROOT/build-asan" && ctest --output-on-failure -j"$jobs" -L unit)
+# The replay tests play the routes the first build's checker found
+# (build/checked-replays) instead of searching them again at ASan's speed.
+(cd "$GYROTUBE_ROOT/build-asan" && GYROTUBE_CHECKED_REPLAYS="$GYROTUBE_ROOT/build/checked-replays" \
+    ctest --output-on-failure -j"$jobs" -L 'unit|sanitized')
 
 echo "== The mixer against the audio thread under ThreadSanitizer (Clang)"
 CC=clang CXX=clang++ configure "$GYROTUBE_ROOT/build-tsan" -DGYROTUBE_WERROR=ON \

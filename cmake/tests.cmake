@@ -32,6 +32,12 @@ if(NOT CMAKE_CROSSCOMPILING)
   endforeach()
 endif()
 
+# The replay tests drive the whole game through thousands of rides: the
+# sanitizer build runs them too (test.sh), with the label "sanitized".
+foreach(name replay_checker_routes_test replay_soak_test replay_refusal_test)
+  set_tests_properties(process.${name} PROPERTIES LABELS "process;sanitized")
+endforeach()
+
 # Benchmarks are built with the tests but never run as timed tests.
 find_package(benchmark QUIET)
 if(benchmark_FOUND)

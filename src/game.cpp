@@ -644,7 +644,7 @@ char* game_best_times_file(const char* level_set_path, bool make_folders) {
     return own;
 }
 
-void game_load_level_set(const char* path) {
+void game_load_level_set(const char* path, bool best_times) {
     if (game_levels) {
         game_free_level_set();
     } else {
@@ -666,7 +666,7 @@ void game_load_level_set(const char* path) {
         std::fclose(game_best_file);
         game_best_file = nullptr;
     }
-    open_best_times(path);
+    if (best_times) open_best_times(path);
 
     game_state = STATE_TITLE;
     game_level = 0;
@@ -689,6 +689,11 @@ void game_free_level_set() {
     std::free(game_levels);
     game_level_count = 0;
     game_levels = nullptr;
+}
+
+void game_start_level(int level) {
+    game_level = level;
+    start_level(true);
 }
 
 // ---- Update -------------------------------------------------------------

@@ -79,7 +79,13 @@ extern int game_cursor;         // grid item 0..28
 // Loads a level set (path as given: relative paths are found beside the
 // executable) and its best-times file; the fixed pictures and sounds on the
 // first call. Resets to the title with level 1's tube. Failures are fatal.
-void game_load_level_set(const char* path);
+// Without best_times no best-times file is opened or made (nothing is ever
+// written) and every level has the default best time.
+void game_load_level_set(const char* path, bool best_times = true);
+
+// Starts level (an index into game_levels) at its run-up with every attempt
+// left, as A on the title starts the first.
+void game_start_level(int level);
 
 // Exit handler and first step of a reload: closes the best-times file,
 // prints "Free level set.", frees the levels.

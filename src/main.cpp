@@ -4,6 +4,7 @@
 #include "console.h"
 #include "game.h"
 #include "options.h"
+#include "session.h"
 #include "timer.h"
 #include "video.h"
 
@@ -41,6 +42,43 @@ constexpr int LOADING_BANNER_Y = 56;
 constexpr int LOADING_TEXT_Y = 130;
 constexpr int SPLASH_W = 320, SPLASH_H = 64;
 constexpr int FONT_W = 8, FONT_H = 8, FONT_FIRST = 32;
+
+// Headless playback's clock: time stands still and sleeps return at once, so
+// the pacer never waits and every update takes the replay's frame count.
+std::uint32_t frozen_ticks() { return 0; }
+void no_delay(std::uint32_t) {}
+
+// Plays the replay loaded by session_play: in the window at the pacer's
+// speed, with quit, pause (holding the playback) and volume live; headless,
+// as fast as it goes. Returns false on a quit.
+bool play_replay(SDL_Surface* surface, bool headless) {
+    ControlFlags live = 0;
+    bool held = false;
+    for (;;) {
+        if (!headless) {
+            live &= static_cast<ControlFlags>(~PER_PASS_FLAGS);
+            if (!main_poll_events(&live)) return false;
+            main_apply_volume(&live);
+            if (live & CTRL_PAUSE) held = !held;
+        }
+        ControlFlags flags = 0;
+        int frames = 1;
+        if (held) {
+            SDL_Delay(static_cast<Uint32>(timer_period));
+        } else {
+            if (!session_next(&flags, &frames)) break;
+            timer_advance(frames);
+            session_update(&flags, frames);
+        }
+        if (headless) continue;
+        surface = video_surface();  // F11 may have set a new display mode
+        game_draw(surface);
+        main_draw_volume_bar(surface, live, frames);
+        video_present();
+    }
+    session_end();
+    return true;
+}
 
 }  // namespace
 
@@ -156,6 +194,12 @@ int main_run(int argc, char** argv) {
         options.level_set = argv[1];  // further words are ignored
     }
 
+    if (options.headless) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    const char* level_set = options.level_set ? options.level_set : DEFAULT_LEVEL_SET;
+
     // Progress lines go out as they happen, even into a pipe or a log file.
     setvbuf(stdout, nullptr, _IOLBF, 0);
     puts(TITLE_BANNER);
@@ -170,12 +214,30 @@ int main_run(int argc, char** argv) {
     }
     std::atexit(main_close_joystick);
 
-    SDL_Surface* surface = video_init(1);
-    console_dress_window();
+    SDL_Surface* surface = video_init(options.headless ? 0 : 1);
+    if (!options.headless) console_dress_window();
     SDL_ShowCursor(0);
-    main_show_loading_screen(surface);
+    if (!options.headless) main_show_loading_screen(surface);
     audio_init();
-    game_load_level_set(options.level_set ? options.level_set : DEFAULT_LEVEL_SET);
+    if (!options.play.empty()) {
+        session_report(stdout);
+        if (options.headless) timer_set_clock(frozen_ticks, no_delay);
+        timer_init(FRAMES_PER_SECOND);
+        for (const char* replay : options.play) {
+            session_play(replay);
+            if (!play_replay(surface, options.headless)) break;
+        }
+        return 0;
+    }
+
+    game_load_level_set(level_set);
+    if (options.level > game_level_count) {
+        error(1, 0, "level %d is past the level set's %d levels", options.level, game_level_count);
+    }
+    if (options.level > 0) game_start_level(options.level - 1);
+    if (options.record) session_record(options.record, level_set);
+    // The desktop keeps the ride of each new best time.
+    if (CONSOLE_TAKES_OPTIONS) session_keep_best_runs(level_set);
     timer_init(FRAMES_PER_SECOND);
 
     ControlFlags flags = 0;
@@ -185,7 +247,7 @@ int main_run(int argc, char** argv) {
         main_apply_volume(&flags);
         int frames = timer_tick();
         main_hold_race(&flags, &frames);
-        game_update(&flags, frames);
+        session_update(&flags, frames);
         // F11 sets the display mode again, which may give a new surface.
         surface = video_surface();
         game_draw(surface);

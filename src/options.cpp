@@ -2,6 +2,7 @@
 
 #include "version.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -17,6 +18,13 @@ constexpr const char* ABOUT =
     "absolute one beside it.\n";
 
 constexpr const char* CLOSING =
+    "\n"
+    "A replay plays with its own level set (no LEVELSET, --level or --record with\n"
+    "--play); only Escape, P and the volume keys act while it plays. --headless\n"
+    "plays with no window and no sound, as fast as it can, and prints each level's\n"
+    "outcome: \"finished in M:SS.hh\", \"crashed at ring N\" or \"quit\". A played\n"
+    "replay never writes best times. Each new best time's ride is kept as a\n"
+    "replay beside the best-times file (levels/default-3.replay for level 3).\n"
     "\n"
     "Keys: Up and Down throttle and brake, Left and Right steer; Space, Enter, Z,\n"
     "X or Left Ctrl start, jump and choose; P pauses; Escape quits; + and - set\n"
@@ -35,8 +43,40 @@ struct Option {
 
 OptionsOutcome print_help(Options*, const char*, std::FILE* out, std::FILE*);
 OptionsOutcome print_version(Options*, const char*, std::FILE* out, std::FILE*);
+OptionsOutcome usage_error(std::FILE* err, const char* reason, const char* word);
+
+OptionsOutcome take_record(Options* options, const char* value, std::FILE*, std::FILE*) {
+    options->record = value;
+    return OPTIONS_RUN;
+}
+
+OptionsOutcome take_play(Options* options, const char* value, std::FILE*, std::FILE*) {
+    options->play.push_back(value);
+    return OPTIONS_RUN;
+}
+
+OptionsOutcome take_headless(Options* options, const char*, std::FILE*, std::FILE*) {
+    options->headless = true;
+    return OPTIONS_RUN;
+}
+
+constexpr long MAX_LEVEL = 1000000000;  // far past any level set, well inside an int
+
+OptionsOutcome take_level(Options* options, const char* value, std::FILE*, std::FILE* err) {
+    char* end = nullptr;
+    const long level = std::strtol(value, &end, 10);
+    if (value[0] < '1' || value[0] > '9' || *end != '\0' || level > MAX_LEVEL) {
+        return usage_error(err, "not a level number:", value);
+    }
+    options->level = static_cast<int>(level);
+    return OPTIONS_RUN;
+}
 
 constexpr Option OPTIONS[] = {
+    {"--level", "N", "start at level N's run-up instead of the title", take_level},
+    {"--record", "FILE", "record the session into the replay FILE (written at the quit)", take_record},
+    {"--play", "FILE", "play a replay (may be given again: played in turn)", take_play},
+    {"--headless", nullptr, "with --play: no window, no sound, as fast as it goes", take_headless},
     {"--help", nullptr, "print this help and exit", print_help},
     {"--version", nullptr, "print the version and exit", print_version},
 };
@@ -110,5 +150,9 @@ OptionsOutcome options_parse(int argc, char** argv, Options* options, std::FILE*
         const OptionsOutcome outcome = option->take(options, value, out, err);
         if (outcome != OPTIONS_RUN) return outcome;
     }
+    if (!options->play.empty() && (options->level_set || options->level || options->record)) {
+        return usage_error(err, "--play takes its level set and level from the replay:", options->play[0]);
+    }
+    if (options->headless && options->play.empty()) return usage_error(err, "--headless plays a replay: give", "--play FILE");
     return OPTIONS_RUN;
 }

@@ -6,9 +6,14 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 struct Options {
     const char* level_set;  // the LEVELSET word (points into argv), or null for the default
+    const char* record;     // --record: the replay to write at exit, or null
+    std::vector<const char*> play;  // --play (each time given): the replays to play in turn
+    int level;              // --level: the level (1-based) whose run-up to start at, 0 for the title
+    bool headless;          // --headless: play without a window or sound, as fast as it goes
 };
 
 // What the program does once the command line is read.
@@ -25,6 +30,8 @@ constexpr int OPTIONS_USAGE_STATUS = 2;
 // option's argument is the next word or follows "=" ("--opt FILE",
 // "--opt=FILE"). Any other word that starts with "-" is a usage error, so a
 // mistyped option is never taken for a level set; words after the first
-// LEVELSET are ignored. Help and version go to out; a usage error's reason,
+// LEVELSET are ignored. --play may be given more than once; it takes its level set and level from the replay
+// (no LEVELSET, --level or --record with it); --headless goes with --play
+// only. Help and version go to out; a usage error's reason,
 // the usage line and a pointer to --help go to err. Nothing else is touched.
 OptionsOutcome options_parse(int argc, char** argv, Options* options, std::FILE* out, std::FILE* err);

@@ -61,6 +61,17 @@ void timer_drop(int periods) {
     timer_start_ticks += static_cast<std::uint32_t>(periods * timer_period);
 }
 
+void timer_advance(int frames) {
+    timer_frame += frames - 1;
+    const int lead = pacer_clock() - static_cast<int>(ticks() - timer_start_ticks);
+    if (lead > 0) {
+        delay(static_cast<std::uint32_t>(lead));
+    } else {
+        timer_start_ticks += static_cast<std::uint32_t>(-lead);
+    }
+    timer_frame += 1;
+}
+
 void timer_start() {
     timer_base = pacer_clock();
     timer_stop_mark = 0;

@@ -27,6 +27,12 @@ int timer_tick();
 // next deadline nor the stopwatch counts the time they stood for.
 void timer_drop(int periods);
 
+// Playback's tick: moves the pacer clock on by exactly frames periods (1 or
+// more), sleeping until the last one's deadline when ahead of it. Behind it
+// (the machine was slow, or playback was held), the deadlines move to now
+// instead of running the frames that follow faster.
+void timer_advance(int frames);
+
 void timer_start();             // stopwatch running from 0
 void timer_stop();              // stops it, unless already stopped
 void timer_reset();             // clears it: it reads 0

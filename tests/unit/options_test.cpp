@@ -130,4 +130,50 @@ TEST(Options, AnyOtherDashWordIsAUsageErrorOnStandardError) {
     EXPECT_EQ(OPTIONS_USAGE_STATUS, 2);
 }
 
+TEST(Options, ReplayOptions) {
+    // The file names point into argv: it lives as long as the options here.
+    char* record_words[] = {const_cast<char*>("gyrotube"), const_cast<char*>("--level"), const_cast<char*>("3"),
+                            const_cast<char*>("set.txt"), const_cast<char*>("--record=ride.replay"), nullptr};
+    Options record{};
+    EXPECT_EQ(options_parse(5, record_words, &record, stdout, stderr), OPTIONS_RUN);
+    EXPECT_EQ(record.level, 3);
+    EXPECT_STREQ(record.record, "ride.replay");
+    EXPECT_STREQ(record.level_set, "set.txt");
+    EXPECT_TRUE(record.play.empty());
+    EXPECT_FALSE(record.headless);
+
+    char* play_words[] = {const_cast<char*>("gyrotube"), const_cast<char*>("--play"), const_cast<char*>("a.replay"),
+                          const_cast<char*>("--headless"), const_cast<char*>("--play"), const_cast<char*>("b.replay"),
+                          nullptr};
+    Options play{};
+    EXPECT_EQ(options_parse(6, play_words, &play, stdout, stderr), OPTIONS_RUN);
+    ASSERT_EQ(play.play.size(), 2u);
+    EXPECT_STREQ(play.play[0], "a.replay");
+    EXPECT_STREQ(play.play[1], "b.replay");
+    EXPECT_TRUE(play.headless);
+    EXPECT_EQ(play.level_set, nullptr);
+
+    struct Case {
+        std::vector<std::string> words;
+        const char* reason;
+    } cases[] = {
+        {{"--level", "0"}, "not a level number: '0'"},
+        {{"--level", "-2"}, "not a level number: '-2'"},
+        {{"--level", "2x"}, "not a level number: '2x'"},
+        {{"--level", "99999999999"}, "not a level number: '99999999999'"},
+        {{"--level"}, "missing argument to '--level'"},
+        {{"--headless"}, "--headless plays a replay: give '--play FILE'"},
+        {{"--play", "a.replay", "set.txt"}, "--play takes its level set and level from the replay: 'a.replay'"},
+        {{"--play", "a.replay", "--level", "2"}, "--play takes its level set and level from the replay: 'a.replay'"},
+        {{"--record", "r", "--play", "a"}, "--play takes its level set and level from the replay: 'a'"},
+    };
+    for (const Case& c : cases) {
+        const Parsed p = parse(c.words);
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        EXPECT_EQ(p.outcome, OPTIONS_USAGE);
+        EXPECT_EQ(p.err, std::string("gyrotube: ") + c.reason + "\n" + USAGE_LINE +
+                             "Try 'gyrotube --help' for more information.\n");
+    }
+}
+
 }  // namespace

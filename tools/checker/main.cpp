@@ -2,9 +2,12 @@
 // level for a way to the finish with the game's own rules.
 
 #include "level_set_check.h"
+#include "replay.h"
 #include "route_search.h"
+#include "tunnel.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,7 +20,7 @@ constexpr int EXIT_SOUND = 0;
 constexpr int EXIT_PROBLEMS = 1;
 constexpr int EXIT_USAGE = 2;
 
-constexpr const char* USAGE = "Usage: gyrotube-check [--quiet] [LEVELSET]\n";
+constexpr const char* USAGE = "Usage: gyrotube-check [--quiet] [--replays DIR] [LEVELSET]\n";
 
 constexpr const char* HELP =
     "Checks a Gyrotube level set the way the game reads it, and rides every level\n"
@@ -50,8 +53,12 @@ constexpr const char* HELP =
     "right speed all need a wider search. The figure is the same on every run.\n"
     "\n"
     "Options:\n"
-    "  --quiet   print errors only\n"
-    "  --help    print this text\n"
+    "  --quiet          print errors only\n"
+    "  --replays DIR    write the fastest ride found for each level that can be\n"
+    "                   finished as a replay DIR/SET-N.replay (SET: the level set's\n"
+    "                   file name without its extension; N: the level number),\n"
+    "                   for \"gyrotube --play\"\n"
+    "  --help           print this text\n"
     "\n"
     "Exit status: 0 when every level is sound and can be finished, 1 otherwise,\n"
     "2 for a usage error.\n";
@@ -95,6 +102,28 @@ std::string printable(const std::string& text) {
     return shown;
 }
 
+// The replay of a route: from the level's run-up, one frame period per
+// update, with no best time to beat (as the search rides it).
+bool write_replay(const char* dir, const char* set, int number, const LevelEntry& level,
+                  const RouteResult& route) {
+    Replay replay;
+    replay.level_set = set;
+    replay.start = number;
+    const LevelMap* map = tunnel_load_level_map(level.map_path.c_str());
+    replay.levels.push_back({number, INT_MAX, replay_map_fingerprint(map->rings, map->count), 0});
+    for (const ControlFlags flags : route.controls) replay_append(&replay, flags, 1);
+
+    std::string stem = set;
+    stem.erase(0, stem.find_last_of('/') + 1);
+    const std::size_t dot = stem.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) stem.erase(dot);
+    const std::string path = std::string(dir) + "/" + stem + "-" + std::to_string(number) + ".replay";
+    if (replay_save(path.c_str(), replay)) return true;
+    std::fprintf(out, "%s: error: cannot write %s: %s\n", printable(set).c_str(), printable(path).c_str(),
+                 std::strerror(errno));
+    return false;
+}
+
 void print_error(const char* set, int line, const std::string& text) {
     const std::string where = printable(set);
     if (line > 0) {
@@ -109,6 +138,7 @@ void print_error(const char* set, int line, const std::string& text) {
 int main(int argc, char** argv) {
     bool quiet = false;
     const char* set = nullptr;
+    const char* replays = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--help") == 0) {
@@ -118,6 +148,12 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(arg, "--quiet") == 0) {
             quiet = true;
+        } else if (std::strcmp(arg, "--replays") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "gyrotube-check: --replays needs a folder\n%s", USAGE);
+                return EXIT_USAGE;
+            }
+            replays = argv[++i];
         } else if (arg[0] == '-' && arg[1] != '\0') {
             std::fprintf(stderr, "gyrotube-check: unknown option %s\n%s", arg, USAGE);
             return EXIT_USAGE;
@@ -165,6 +201,7 @@ int main(int argc, char** argv) {
                 if (route.hardest_ring >= 0) std::fprintf(out, " at ring %d", route.hardest_ring);
                 std::fputs(")\n", out);
             }
+            if (replays && !write_replay(replays, set, static_cast<int>(i + 1), level, route)) ++errors;
         } else {
             print_error(set, level.line,
                         title + " cannot be finished: no path got past ring " +

@@ -1,0 +1,84 @@
+// Replays: a ride kept as the control flags and frame counts the main loop
+// handed to game_update, and the small text file that holds them.
+//
+// The file, version 1 (every line ends in a newline):
+//
+//   gyrotube replay 1
+//   set levels/default.txt                      the level set, as given to the game
+//   start title | start level N                 the title screen, or level N's run-up
+//   level N best T map F                        one line per level ridden: its number,
+//                                               the best time (centiseconds) it had when
+//                                               the ride began, and its map's fingerprint
+//   FF N C                                      C updates (1 or more), each with flags FF
+//   ...                                         (two hex digits) and N frame periods
+//   end
+//
+// The rules of the game are a pure function of those inputs and the best times
+// (a new best leads to the name entry), so a replay rides exactly as recorded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int REPLAY_VERSION = 1;
+constexpr int REPLAY_FROM_TITLE = 0;  // Replay::start of a ride from the title screen
+// Most frame periods one replay holds: a day of play at 37 a second. It keeps
+// the pacer clock (milliseconds in an int) far from overflowing.
+constexpr long REPLAY_MAX_FRAMES = 37L * 60 * 60 * 24;
+
+struct ReplayLevel {
+    int number;         // 1-based level number in the set
+    int best_time;      // centiseconds, the level's best time when the ride began
+    std::uint64_t map;  // replay_map_fingerprint of the level's map
+    int line;           // line of the file it was read from (0 when made in memory)
+};
+
+struct ReplayRun {
+    std::uint8_t flags;  // control flags handed to each update
+    int frames;          // frame periods of each update, 1 or more
+    int count;           // updates in the run, 1 or more
+};
+
+struct Replay {
+    std::string level_set;            // path of the level set, as the game was given it
+    int start = REPLAY_FROM_TITLE;    // REPLAY_FROM_TITLE, or the level whose run-up it starts at
+    int start_line = 0;               // line of the start field (0 when made in memory)
+    std::vector<ReplayLevel> levels;  // the levels ridden, each once
+    std::vector<ReplayRun> runs;      // the updates in order, run-length coded
+    long frames = 0;                  // frame periods of all the runs together
+};
+
+// Where and why a replay text was refused: line 1 is the first line.
+struct ReplayError {
+    int line;
+    std::string message;
+};
+
+// Adds one update at the end, joined to the last run when it has the same
+// flags and frames. Returns false (and adds nothing) when it would take the
+// replay past REPLAY_MAX_FRAMES or frames is below 1.
+bool replay_append(Replay* replay, std::uint8_t flags, int frames);
+
+// The level entry for a level number, or null when the replay has none.
+const ReplayLevel* replay_level(const Replay& replay, int number);
+
+// The replay as the text of a version 1 file.
+std::string replay_write(const Replay& replay);
+
+// Reads a replay text. Returns false with *error set (and *replay in an
+// unspecified state) for any text that is not a complete version 1 replay:
+// another version, a damaged or missing line, text past "end".
+bool replay_parse(const std::string& text, Replay* replay, ReplayError* error);
+
+// Reads the file at path with replay_parse. On failure *error holds the line
+// (0 when the file cannot be read) and the reason.
+bool replay_load(const char* path, Replay* replay, ReplayError* error);
+
+// Writes the replay to path (replacing it through a temporary file beside it,
+// so a crash never leaves half a replay). Returns false with errno set on
+// failure.
+bool replay_save(const char* path, const Replay& replay);
+
+// A 64-bit fingerprint of a level map: its ring count and every ring's mask.
+std::uint64_t replay_map_fingerprint(const std::uint32_t* rings, int count);

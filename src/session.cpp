@@ -1,0 +1,217 @@
+#include "session.h"
+
+#include "replay.h"
+#include "timer.h"
+#include "tunnel.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <error.h>
+#include <vector>
+
+namespace {
+
+constexpr int DEPTH_SHIFT = 3;          // depth >> 3 is the ring
+constexpr int MS_PER_CENTISECOND = 10;
+constexpr const char* BEST_TIMES_EXTENSION = ".hi";
+constexpr const char* BEST_RUN_SUFFIX = ".replay";
+
+// Recording: every pass since session_record.
+bool recording;
+std::string recording_path;
+Replay recorded;
+std::vector<int> recorded_best_times;  // each level's best time when the recording began
+bool recording_full;                   // the recording reached REPLAY_MAX_FRAMES
+
+// Best runs: the passes of the attempt in progress since its run-up began.
+bool keeping_best_runs;
+std::string best_run_set;
+Replay attempt;
+bool attempt_full;
+
+// Playback.
+bool playing;
+std::string playing_path;
+Replay played;
+std::size_t run_index;
+int run_done;  // updates of runs[run_index] already handed out
+
+std::FILE* report;
+
+std::uint64_t map_fingerprint(const LevelMap* map) { return replay_map_fingerprint(map->rings, map->count); }
+
+bool in_level(GameState state) {
+    return state == STATE_RUNUP || state == STATE_RACE || state == STATE_PAUSED;
+}
+
+void report_line(const char* outcome) {
+    if (!report) return;
+    std::fprintf(report, "level %d \"%s\": %s\n", game_level + 1, game_levels[game_level].name, outcome);
+}
+
+// A level's entry for a replay, with the map now in the view (the level has
+// just started).
+ReplayLevel level_entry(int best_time) {
+    return {game_level + 1, best_time, map_fingerprint(game_view.map), 0};
+}
+
+void save_recording() {
+    if (!replay_save(recording_path.c_str(), recorded)) {
+        error(0, errno, "cannot write the replay %s", recording_path.c_str());
+        return;
+    }
+    std::printf("Replay written: %s\n", recording_path.c_str());
+}
+
+void keep_pass(Replay* replay, bool* full, ControlFlags flags, int frames, const char* what) {
+    if (*full || replay_append(replay, flags, frames)) return;
+    *full = true;
+    std::printf("%s stopped: a replay holds at most a day of play\n", what);
+}
+
+void save_best_run() {
+    const std::string path = session_best_run_path(best_run_set.c_str(), game_level + 1);
+    if (attempt_full) return;
+    if (replay_save(path.c_str(), attempt)) {
+        std::printf("Best run kept: %s\n", path.c_str());
+    } else {
+        error(0, errno, "cannot keep the best run %s", path.c_str());
+    }
+}
+
+// Line 0: the file as a whole (it cannot be read).
+[[noreturn]] void refuse(int line, const std::string& message) {
+    if (line == 0) error(1, 0, "%s: %s", playing_path.c_str(), message.c_str());
+    error_at_line(1, 0, playing_path.c_str(), static_cast<unsigned>(line), "%s", message.c_str());
+    std::abort();  // not reached: error_at_line exits with status 1
+}
+
+// The level game_level has just started: in a played replay it must be one
+// the replay lists, checked at its start.
+void level_started() {
+    const Level& level = game_levels[game_level];
+    if (playing && !replay_level(played, game_level + 1)) {
+        refuse(played.start_line, "level " + std::to_string(game_level + 1) + " is ridden but not listed");
+    }
+    if (recording && !replay_level(recorded, game_level + 1)) {
+        recorded.levels.push_back(level_entry(recorded_best_times[static_cast<std::size_t>(game_level)]));
+    }
+    if (keeping_best_runs) {
+        attempt = Replay{};
+        attempt.level_set = best_run_set;
+        attempt.start = game_level + 1;
+        attempt.levels.push_back(level_entry(level.best_time));
+        attempt_full = false;
+    }
+}
+
+}  // namespace
+
+void session_record(const char* path, const char* level_set) {
+    recording = true;
+    recording_path = path;
+    recorded = Replay{};
+    recorded.level_set = level_set;
+    recorded_best_times.clear();
+    for (int i = 0; i < game_level_count; ++i) recorded_best_times.push_back(game_levels[i].best_time);
+    if (game_state == STATE_RUNUP) {
+        recorded.start = game_level + 1;
+        level_started();
+    }
+    std::atexit(save_recording);
+}
+
+void session_keep_best_runs(const char* level_set) {
+    keeping_best_runs = true;
+    best_run_set = level_set;
+    if (game_state == STATE_RUNUP) level_started();
+}
+
+std::string session_best_run_path(const char* level_set, int level) {
+    char* best_times = game_best_times_file(level_set, true);
+    if (!best_times) {
+        errno = ENOMEM;
+        error(1, errno, "best-run path");
+    }
+    std::string path = best_times;
+    std::free(best_times);
+    const std::size_t extension = std::strlen(BEST_TIMES_EXTENSION);
+    if (path.size() >= extension && path.compare(path.size() - extension, extension, BEST_TIMES_EXTENSION) == 0) {
+        path.resize(path.size() - extension);
+    }
+    return path + "-" + std::to_string(level) + BEST_RUN_SUFFIX;
+}
+
+void session_play(const char* path) {
+    playing_path = path;
+    ReplayError problem;
+    if (!replay_load(path, &played, &problem)) refuse(problem.line, problem.message);
+    std::printf("Playing replay: %s\n", path);
+    game_load_level_set(played.level_set.c_str(), false);
+    // As at program start: nothing the last replay left counts down.
+    game_countdown = 0;
+    if (played.start > game_level_count) {
+        refuse(played.start_line, "level " + std::to_string(played.start) + " is past the level set's " +
+                                      std::to_string(game_level_count) + " levels");
+    }
+    for (const ReplayLevel& entry : played.levels) {
+        if (entry.number > game_level_count) {
+            refuse(entry.line, "level " + std::to_string(entry.number) + " is past the level set's " +
+                                   std::to_string(game_level_count) + " levels");
+        }
+        Level& level = game_levels[entry.number - 1];
+        if (map_fingerprint(tunnel_load_level_map(level.map_path)) != entry.map) {
+            refuse(entry.line, "level " + std::to_string(entry.number) + "'s map \"" + level.map_path +
+                                   "\" has changed since the ride was recorded");
+        }
+        level.best_time = entry.best_time;
+    }
+    playing = true;
+    run_index = 0;
+    run_done = 0;
+    if (played.start == REPLAY_FROM_TITLE) return;
+    game_start_level(played.start - 1);
+    level_started();
+}
+
+bool session_next(ControlFlags* flags, int* frames) {
+    if (run_index >= played.runs.size()) return false;
+    const ReplayRun& run = played.runs[run_index];
+    *flags = run.flags;
+    *frames = run.frames;
+    if (++run_done == run.count) {
+        ++run_index;
+        run_done = 0;
+    }
+    return true;
+}
+
+void session_report(std::FILE* out) { report = out; }
+
+void session_update(const ControlFlags* flags, int frames) {
+    if (recording) keep_pass(&recorded, &recording_full, *flags, frames, "Recording");
+    const GameState before = game_state;
+    const std::uint32_t ring = game_view.depth >> DEPTH_SHIFT;
+    game_update(flags, frames);
+    const GameState after = game_state;
+    if (after == STATE_RUNUP && before != STATE_RUNUP) {
+        level_started();
+        return;  // the pass that starts a level is not part of its ride
+    }
+    if (keeping_best_runs) keep_pass(&attempt, &attempt_full, *flags, frames, "Best run");
+    if (before == STATE_RACE && (after == STATE_FINISHED || after == STATE_NAME_ENTRY)) {
+        const int t = timer_elapsed() / MS_PER_CENTISECOND;
+        char outcome[48];
+        std::snprintf(outcome, sizeof outcome, "finished in %d:%.2d.%.2d", t / 6000, t / 100 % 60, t % 100);
+        report_line(outcome);
+    } else if (before == STATE_RACE && (after == STATE_CRASHED || after == STATE_GAME_OVER)) {
+        report_line(("crashed at ring " + std::to_string(ring)).c_str());
+    } else if (before == STATE_NAME_ENTRY && after == STATE_FINISHED && keeping_best_runs) {
+        save_best_run();
+    }
+}
+
+void session_end() {
+    if (in_level(game_state)) report_line("quit");
+}

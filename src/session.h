@@ -1,0 +1,46 @@
+// The session: what the main loop hands game_update each pass, and what is
+// kept of it. The passes come from the live controls and the frame pacer, or
+// from a replay; a recording keeps every pass, and the ride that sets a new
+// best time can be kept as a replay beside the best-times file.
+#pragma once
+
+#include "game.h"
+
+#include <cstdio>
+#include <string>
+
+// Keeps every pass from now on (the game at the title or at a level's
+// run-up) and writes the replay to path at exit (an exit handler).
+// level_set is the level set's path as the game was given it.
+void session_record(const char* path, const char* level_set);
+
+// From now on, each ride that sets a new best time (once its initials are in)
+// is written as the replay session_best_run_path names, replacing the last.
+void session_keep_best_runs(const char* level_set);
+
+// The best-run replay of a level (1-based) of a level set: the best-times
+// file's path (game_best_times_file, folders made) with "-N.replay" in place
+// of its ".hi".
+std::string session_best_run_path(const char* level_set, int level);
+
+// Loads the replay at path and the level set it names (its best-times file
+// left alone), checks each level it rides against the set, takes the best
+// times the ride began with, and sets the game where the ride began (as a
+// fresh start would, whatever a replay played before left behind). A
+// replay refused ends the program with status 1 and "path:line: reason".
+void session_play(const char* path);
+
+// The next pass of the replay being played; false after its last.
+bool session_next(ControlFlags* flags, int* frames);
+
+// Where the outcome of each level ridden is written, one line each (null,
+// the default: nowhere): finished with the race time, crashed at a ring, or
+// quit when the session ends in a level.
+void session_report(std::FILE* out);
+
+// One update: game_update(flags, frames), with the pass kept and reported as
+// the session asks.
+void session_update(const ControlFlags* flags, int frames);
+
+// The session's end: reports a quit when it ends in a level.
+void session_end();

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The whole game against the checker: gyrotube-check --replays writes the
+# fastest route it found for every level of every shipped level set, and the
+# game plays each one headless and must finish in exactly the time the
+# checker printed. Anything anywhere that changes a ride fails it.
+#
+# GYROTUBE_CHECKED_REPLAYS=DIR takes the replays and reports from DIR instead
+# of running this build's checker: the sanitizer build plays the routes the
+# plain build's checker found (and wrote to <build>/checked-replays), without
+# searching them again at a sanitizer's speed.
+. "$(dirname "$0")/../lib/common.sh"
+CHECKED="${GYROTUBE_CHECKED_REPLAYS:-}"
+
+if [ -z "$CHECKED" ]; then
+    CHECKED="$GAME_DIR/../checked-replays"
+    rm -rf "$CHECKED"
+    mkdir -p "$CHECKED"
+    for set in "$GAME_DIR"/levels/*.txt; do
+        name=$(basename "$set" .txt)
+        mkdir -p "$CHECKED/$name"
+        (cd "$GAME_DIR" && ./gyrotube-check --replays "$CHECKED/$name" "levels/$name.txt") \
+            >"$CHECKED/$name.report" 2>"$WORK/$name.err"
+        status=$?
+        [ "$status" -eq 0 ] || fail "gyrotube-check levels/$name.txt: status $status: $(cat "$WORK/$name.err")"
+    done
+fi
+
+sets=0
+for report in "$CHECKED"/*.report; do
+    [ -e "$report" ] || { fail "no checker reports in $CHECKED"; break; }
+    name=$(basename "$report" .report)
+    sets=$((sets + 1))
+    # "levels/x.txt:3: level 2 "Name": finished in 0:05.58 (465 rings)" -> level 2 "Name": finished in 0:05.58
+    sed -n 's/^[^:]*:[0-9]*: \(level [0-9]* ".*": finished in [0-9]*:[0-9][0-9]\.[0-9][0-9]\) (.*$/\1/p' \
+        "$report" >"$WORK/$name.expected"
+    count=$(wc -l <"$WORK/$name.expected")
+    [ "$count" -gt 0 ] || fail "$name: the checker finished no level: $(cat "$report")"
+    replays=()
+    for n in $(cut -d' ' -f2 "$WORK/$name.expected"); do replays+=(--play "$CHECKED/$name/$name-$n.replay"); done
+    OUT="$WORK/$name.out"
+    ERR="$WORK/$name.play-err"
+    (cd "$GAME_DIR" && ./gyrotube --headless "${replays[@]}") >"$OUT" 2>"$ERR"
+    status=$?
+    [ "$status" -eq 0 ] || fail "$name: playing the routes: status $status"
+    [ -s "$ERR" ] && fail "$name: standard error: $(head -c 2000 "$ERR")"
+    grep '^level [0-9]* "' "$OUT" >"$WORK/$name.played"
+    diff "$WORK/$name.expected" "$WORK/$name.played" >"$WORK/$name.diff" ||
+        fail "$name: the game's rides differ from the checker's (checker <, game >): $(cat "$WORK/$name.diff")"
+    echo "$name: $count routes replayed"
+done
+[ "$sets" -gt 0 ] || fail "no level sets checked"
+finish
