@@ -33,7 +33,7 @@ set(GYROTUBE_CONTENT_FILES "")
 foreach(file splash.png throttler.png icon.png font.png numbers.png engine.wav bell.wav crash.wav sparks.wav jump.wav)
   list(APPEND GYROTUBE_CONTENT_FILES ${GYROTUBE_BIN_DIR}/data/${file})
 endforeach()
-list(APPEND GYROTUBE_CONTENT_FILES ${GYROTUBE_BIN_DIR}/levels/default.txt)
+list(APPEND GYROTUBE_CONTENT_FILES ${GYROTUBE_BIN_DIR}/levels/default.txt ${GYROTUBE_BIN_DIR}/levels/expert.txt)
 
 add_custom_command(
   OUTPUT ${GYROTUBE_CONTENT_STAMP}

@@ -23,7 +23,7 @@ struct SetSource {
     const char* list;
     const char* set;
 };
-constexpr SetSource SETS[] = {{"levels.txt", "default.txt"}};
+constexpr SetSource SETS[] = {{"levels.txt", "default.txt"}, {"expert.txt", "expert.txt"}};
 
 bool is_file_name(const std::string& s) {
     return !s.empty() && s.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") == std::string::npos;

@@ -1,4 +1,4 @@
-// Wall textures, 256x256, one look per level.
+// Wall textures, 256x256, one look per level or per set of levels.
 //
 // The renderer gives texture columns 8t..8t+7 to tile column t and, for
 // ring k, texture rows (254 - 8k) mod 256 down to (247 - 8k) mod 256: tile
@@ -157,13 +157,48 @@ Rgb reactor(int u, int v) {
     return c;
 }
 
+// The expert set's looks.
+
+Rgb obsidian(int u, int v) {
+    const Tile t = tile_of(u, v);
+    // Black glass with violet depths and a sharp white glint on some tiles.
+    const double n = fbm(u, v, 91);
+    Rgb c = mix(Rgb{10, 8, 18}, Rgb{70, 40, 110}, n * n);
+    c = shade(c, 0.8 + 0.4 * tile_rand(t, 92));
+    if (tile_rand(t, 93) < 0.3 && t.x + t.y == 4) c = Rgb{230, 220, 255};
+    if (t.x == TILE - 1 || t.y == TILE - 1) c = Rgb{150, 60, 220};
+    else if (t.x == 0 || t.y == 0) c = shade(c, 1.6);
+    return c;
+}
+
+Rgb brass(int u, int v) {
+    const Tile t = tile_of(u, v);
+    // Polished plates, hammered, with a dark screw head on every other tile.
+    const double hammered = 0.9 + 0.15 * noise(u, v, 4, 101);
+    Rgb c = shade(Rgb{196, 150, 64}, hammered * (0.85 + 0.25 * tile_rand(t, 102)) * bevel(t));
+    if ((t.col + t.row) % 2 == 0 && t.x >= 3 && t.x <= 4 && t.y >= 3 && t.y <= 4) c = Rgb{70, 50, 20};
+    return c;
+}
+
+Rgb plasma(int u, int v) {
+    const Tile t = tile_of(u, v);
+    // A dark blue grid whose seams burn white-blue, brighter on every fourth ring.
+    const double flow = 0.5 + 0.5 * noise(u, v, 16, 111);
+    Rgb c = mix(Rgb{8, 16, 48}, Rgb{20, 50, 120}, flow);
+    const Rgb seam = t.row % 4 == 0 ? Rgb{220, 240, 255} : Rgb{80, 170, 255};
+    if (t.x == TILE - 1 || t.y == TILE - 1) c = seam;
+    else if (t.x == TILE - 2 || t.y == TILE - 2) c = mix(c, seam, 0.35);
+    return c;
+}
+
 struct Style {
     const char* name;
     Rgb (*texel)(int u, int v);
 };
 
 const Style STYLES[] = {{"panels", panels}, {"circuit", circuit}, {"rock", rock},       {"neon", neon},
-                        {"magma", magma},   {"ice", ice},         {"ceramic", ceramic}, {"reactor", reactor}};
+                        {"magma", magma},   {"ice", ice},         {"ceramic", ceramic}, {"reactor", reactor},
+                        {"obsidian", obsidian}, {"brass", brass}, {"plasma", plasma}};
 
 }  // namespace
 
