@@ -16,7 +16,7 @@ expect_text runup "99:59.99" -11 10
 expect_text runup zil -11 26
 expect_text runup "$(printf 'Retries left: 5\n')" 10 198
 
-# Straight down the floor that never opens (columns 8 to 23), Up held.
+# Straight down the middle of the floor, Up held.
 xdotool keydown Up
 wait_screen race-start 20 has_race_time
 sleep 0.8

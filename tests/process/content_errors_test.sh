@@ -27,28 +27,43 @@ check() {
     fi
 }
 
+# plain MAP [RINGS]: the level's map as a plain layout, whole floor, instead
+# of its track.
+plain() {
+    rm -f "maps/$1.track"
+    for ((i = 0; i < ${2:-200}; i++)); do echo '################################'; done >"maps/$1.txt"
+}
+
 check "short ring" "maps/first_light.txt:5: a ring is 32 tiles wide" \
-    "sed -i '5s/^#//' maps/first_light.txt"
+    "plain first_light; sed -i '5s/^#//' maps/first_light.txt"
 check "stray tile character" "maps/slalom.txt:7: '#' is floor, '.' a gap" \
-    "sed -i '7s/^./x/' maps/slalom.txt"
+    "plain slalom; sed -i '7s/^./x/' maps/slalom.txt"
 check "too few rings" "maps/hopscotch.txt: 149 rings, not 150..8400" \
-    "sed -i '150,\$d' maps/hopscotch.txt"
+    "plain hopscotch 149"
 check "too many rings" "maps/needle.txt: 8401 rings, not 150..8400" \
-    "for i in \$(seq 8401); do echo '################################'; done > maps/needle.txt"
+    "plain needle 8401"
 check "too many rings from a track" "maps/needle.track: 8401 rings, not 150..8400" \
-    "rm maps/needle.txt; printf 'floor 8000\\nrepeat 2\\n  gap 1\\n  floor 199\\nend\\ngap 1\\n' > maps/needle.track"
+    "printf 'floor 8000\\nrepeat 2\\n  gap 1\\n  floor 199\\nend\\ngap 1\\n' > maps/needle.track"
 check "malformed track" "maps/slalom.track:3: unknown piece 'zigzag'" \
-    "rm maps/slalom.txt; printf 'floor 100\\nwidth 8\\nzigzag 40 3\\n' > maps/slalom.track"
-check "a map with both sources" "levels.txt:6: map 'slalom' has both a .track and a .txt source" \
-    "echo 'floor 200' > maps/slalom.track"
-check "level line without a texture" "levels.txt:7: expected 'Name|map|texture'" \
+    "printf 'floor 100\\nwidth 8\\nzigzag 40 3\\n' > maps/slalom.track"
+check "bad drawn ring in a track" "maps/first_light.track:6: a drawn ring is 32 tiles of '#' (floor) and '.' (gap)" \
+    "sed -i '6s/^#/x/' maps/first_light.track"
+check "a map with both sources" "levels.txt:5: map 'slalom' has both a .track and a .txt source" \
+    "plain slalom; echo 'floor 200' > maps/slalom.track"
+check "level line without a texture" "levels.txt:6: expected 'Name|map|texture'" \
     "sed -i 's/^Hopscotch|hopscotch|rock\$/Hopscotch|hopscotch/' levels.txt"
 check "unknown wall style" "unknown texture style 'marble'" \
     "sed -i 's/|rock\$/|marble/' levels.txt"
-check "two levels on one map" "levels.txt:6: every level has its own map, named unlike any texture" \
+check "two levels on one map" "levels.txt:5: every level has its own map, named unlike any texture" \
     "sed -i 's/|slalom|circuit\$/|first_light|circuit/' levels.txt"
+check "a map in both sets" "expert.txt:3: every level has its own map, named unlike any texture" \
+    "sed -i 's/|deep_end|obsidian\$/|slalom|obsidian/' expert.txt"
+check "a map named like a wall style" "levels.txt:6: every level has its own map, named unlike any texture" \
+    "sed -i 's/|hopscotch|rock\$/|panels|rock/' levels.txt"
 check "map file missing" "maps/nowhere.txt: cannot read" \
     "sed -i 's/|needle|neon\$/|nowhere|neon/' levels.txt"
+check "expert list missing" "expert.txt: cannot read" \
+    "rm expert.txt"
 check "glyph of the wrong size" "font.txt:6: glyph must be 5x6" \
     "sed -i '7,12s/^\\.\\.\\.\\.\\.\$/....#/; 12d' font.txt"
 check "glyph code out of range" "digits.txt:6: expected ': <code 32..126> <char>'" \

@@ -1,6 +1,6 @@
 // Contract tests of the generated content beside the test program: sheet
 // geometry and colour keys, the font's code order, the clock digits, the
-// sounds' format and seams, and the default level set with its pictures.
+// sounds' format and seams, and the shipped level sets with their pictures.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -369,8 +369,9 @@ struct LevelLine {
     std::string name, map, texture;
 };
 
-std::vector<LevelLine> default_levels() {
-    const std::string text = read_file(game_dir() + "/levels/default.txt");
+// The levels of a shipped set, "default" or "expert".
+std::vector<LevelLine> set_levels(const std::string& set) {
+    const std::string text = read_file(game_dir() + "/levels/" + set + ".txt");
     EXPECT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n') << "the last level line ends with a newline too";
     const std::regex line_re(R"(([^|\s][^|]*)\|Gyrotube team\|(levels/[a-z0-9_]+\.png)\|(levels/[a-z0-9_]+\.png))");
@@ -386,34 +387,40 @@ std::vector<LevelLine> default_levels() {
     return levels;
 }
 
-TEST(Content, DefaultLevelSetListsAtLeastEightLevelsWithTheirOwnPictures) {
-    const std::vector<LevelLine> levels = default_levels();
-    EXPECT_GE(levels.size(), 8u);
-    std::set<std::string> files;
-    for (const LevelLine& l : levels) {
-        SCOPED_TRACE(l.name);
-        EXPECT_TRUE(files.insert(l.map).second) << "map shared";
-        EXPECT_TRUE(files.insert(l.texture).second) << "texture shared";
-        const Picture map = load_picture(l.map);
-        EXPECT_EQ(map.w, 32);
-        EXPECT_GE(map.h, 150);
-        EXPECT_LE(map.h, 800);
-        if (map.h == 0) continue;
-        // Ring 0 is the bottom row: the craft starts on columns 15 and 16.
-        auto floor = [&](int t, int ring) {
-            const Rgb p = map.at(t, map.h - 1 - ring);
-            return p.r >= 128 || p.g >= 128 || p.b >= 128;
-        };
-        EXPECT_TRUE(floor(15, 0) && floor(16, 0));
-        const Picture tex = load_picture(l.texture);
-        EXPECT_EQ(tex.w, 256);
-        EXPECT_EQ(tex.h, 256);
+TEST(Content, ShippedSetsListTheirLevelsEachWithAMapOfItsOwn) {
+    std::set<std::string> maps;
+    for (const auto& [set, least] : {std::pair<std::string, std::size_t>{"default", 16}, {"expert", 12}}) {
+        const std::vector<LevelLine> levels = set_levels(set);
+        EXPECT_GE(levels.size(), least) << set;
+        for (const LevelLine& l : levels) {
+            SCOPED_TRACE(set + ": " + l.name);
+            EXPECT_TRUE(maps.insert(l.map).second) << "map shared";
+            EXPECT_NE(l.map, l.texture);
+            const Picture map = load_picture(l.map);
+            EXPECT_EQ(map.w, 32);
+            EXPECT_GE(map.h, 150);
+            EXPECT_LE(map.h, 8400) << "at most 90 seconds at top speed";
+            if (map.h == 0) continue;
+            // Ring 0 is the bottom row: the craft starts on columns 15 and 16.
+            auto floor = [&](int t, int ring) {
+                const Rgb p = map.at(t, map.h - 1 - ring);
+                return p.r >= 128 || p.g >= 128 || p.b >= 128;
+            };
+            EXPECT_TRUE(floor(15, 0) && floor(16, 0));
+            const Picture tex = load_picture(l.texture);
+            EXPECT_EQ(tex.w, 256);
+            EXPECT_EQ(tex.h, 256);
+        }
     }
 }
 
 TEST(Content, TexturesDrawTilesOnTheRenderersTileGridAndLookDistinct) {
     std::vector<Picture> looks;
-    for (const LevelLine& l : default_levels()) {
+    std::set<std::string> seen;
+    std::vector<LevelLine> levels = set_levels("default");
+    for (const LevelLine& l : set_levels("expert")) levels.push_back(l);
+    for (const LevelLine& l : levels) {
+        if (!seen.insert(l.texture).second) continue;  // levels may share a wall style
         SCOPED_TRACE(l.texture);
         const Picture t = load_picture(l.texture);
         ASSERT_EQ(t.w, 256);
@@ -436,7 +443,7 @@ TEST(Content, TexturesDrawTilesOnTheRenderersTileGridAndLookDistinct) {
                                                     << border[d] / 8192 << ", inner " << inner[d] / (7 * 8192);
         looks.push_back(t);
     }
-    // Each level has a look of its own: no two textures nearly the same.
+    // Each wall style has a look of its own: no two textures nearly the same.
     for (std::size_t i = 0; i < looks.size(); ++i)
         for (std::size_t j = i + 1; j < looks.size(); ++j) {
             long d = 0;
