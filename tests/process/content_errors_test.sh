@@ -27,6 +27,9 @@ check() {
     fi
 }
 
+# line LIST MAP: the line of the level on MAP in a level list of content/.
+line() { grep -n "|$2|" "$src/$1" | cut -d: -f1; }
+
 # plain MAP [RINGS]: the level's map as a plain layout, whole floor, instead
 # of its track.
 plain() {
@@ -48,20 +51,20 @@ check "malformed track" "maps/slalom.track:3: unknown piece 'zigzag'" \
     "printf 'floor 100\\nwidth 8\\nzigzag 40 3\\n' > maps/slalom.track"
 check "bad drawn ring in a track" "maps/first_light.track:6: a drawn ring is 32 tiles of '#' (floor) and '.' (gap)" \
     "sed -i '6s/^#/x/' maps/first_light.track"
-check "a map with both sources" "levels.txt:5: map 'slalom' has both a .track and a .txt source" \
+check "a map with both sources" "levels.txt:$(line levels.txt slalom): map 'slalom' has both a .track and a .txt source" \
     "plain slalom; echo 'floor 200' > maps/slalom.track"
-check "level line without a texture" "levels.txt:6: expected 'Name|map|texture'" \
+check "level line without a texture" "levels.txt:$(line levels.txt hopscotch): expected 'Name|map|texture'" \
     "sed -i 's/^Hopscotch|hopscotch|rock\$/Hopscotch|hopscotch/' levels.txt"
 check "unknown wall style" "unknown texture style 'marble'" \
     "sed -i 's/|rock\$/|marble/' levels.txt"
-check "two levels on one map" "levels.txt:5: every level has its own map, named unlike any texture" \
+check "two levels on one map" "levels.txt:$(line levels.txt slalom): every level has its own map, named unlike any texture" \
     "sed -i 's/|slalom|circuit\$/|first_light|circuit/' levels.txt"
-check "a map in both sets" "expert.txt:3: every level has its own map, named unlike any texture" \
+check "a map in both sets" "expert.txt:$(line expert.txt deep_end): every level has its own map, named unlike any texture" \
     "sed -i 's/|deep_end|obsidian\$/|slalom|obsidian/' expert.txt"
-check "a map named like a wall style" "levels.txt:6: every level has its own map, named unlike any texture" \
+check "a map named like a wall style" "levels.txt:$(line levels.txt hopscotch): every level has its own map, named unlike any texture" \
     "sed -i 's/|hopscotch|rock\$/|panels|rock/' levels.txt"
 check "map file missing" "maps/nowhere.txt: cannot read" \
-    "sed -i 's/|needle|neon\$/|nowhere|neon/' levels.txt"
+    "sed -i 's/|rust_belt|panels\$/|nowhere|panels/' levels.txt"
 check "expert list missing" "expert.txt: cannot read" \
     "rm expert.txt"
 check "glyph of the wrong size" "font.txt:6: glyph must be 5x6" \

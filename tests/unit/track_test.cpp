@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ struct PieceCase {
     Lines source;
     Lines rings;  // ring 0 first
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const PieceCase& c, std::ostream* os) { *os << c.what; }
 
 class TrackPieces : public ::testing::TestWithParam<PieceCase> {};
 
