@@ -37,6 +37,10 @@ endif()
 foreach(name replay_checker_routes_test replay_soak_test replay_refusal_test)
   set_tests_properties(process.${name} PROPERTIES LABELS "process;sanitized")
 endforeach()
+# The checker rides every level of both shipped sets, minutes of racing.
+if(TEST process.checker_shipped_sets_test)
+  set_tests_properties(process.checker_shipped_sets_test PROPERTIES TIMEOUT 900)
+endif()
 
 # Benchmarks are built with the tests but never run as timed tests.
 find_package(benchmark QUIET)
