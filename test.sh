@@ -15,12 +15,15 @@ cmake --build "$GYROTUBE_ROOT/build"
 
 echo "== Unit and replay tests under AddressSanitizer and UndefinedBehaviorSanitizer (Clang)"
 CC=clang CXX=clang++ configure "$GYROTUBE_ROOT/build-asan" -DGYROTUBE_WERROR=ON \
-    -DGYROTUBE_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug
+    -DGYROTUBE_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug -DGYROTUBE_FUZZ=ON
 cmake --build "$GYROTUBE_ROOT/build-asan"
 # The replay tests play the routes the first build's checker found
 # (build/checked-replays) instead of searching them again at ASan's speed.
 (cd "$GYROTUBE_ROOT/build-asan" && GYROTUBE_CHECKED_REPLAYS="$GYROTUBE_ROOT/build/checked-replays" \
     ctest --output-on-failure -j"$jobs" -L 'unit|sanitized')
+
+echo "== Fuzzing, 15 seconds a target (libFuzzer, same build; scripts/fuzz.sh runs longer)"
+"$GYROTUBE_ROOT/scripts/fuzz.sh" "$GYROTUBE_ROOT/build-asan" 15
 
 echo "== The mixer against the audio thread under ThreadSanitizer (Clang)"
 CC=clang CXX=clang++ configure "$GYROTUBE_ROOT/build-tsan" -DGYROTUBE_WERROR=ON \

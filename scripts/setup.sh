@@ -10,6 +10,8 @@ GYROTUBE_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libsdl-image1.2-dev li
 GYROTUBE_TEST_PACKAGES="libgtest-dev libbenchmark-dev clang libclang-rt-dev xvfb xdotool imagemagick x11-utils"
 GYROTUBE_TEST_PACKAGES="$GYROTUBE_TEST_PACKAGES desktop-file-utils man-db groff-base openbox"
 GYROTUBE_TEST_PACKAGES="$GYROTUBE_TEST_PACKAGES crossbuild-essential-armel qemu-user"
+# The leak check of the game's exit chain.
+GYROTUBE_TEST_PACKAGES="$GYROTUBE_TEST_PACKAGES valgrind"
 
 missing_packages() {
     local missing=""

@@ -515,7 +515,10 @@ Sample* audio_make_sample(const char* name, const SDL_AudioSpec* file, const Uin
 
     if (frames == 0) {
         // Nothing to copy: raw may be null.
-    } else if (file->format == audio_device.format && file->channels == audio_device.channels) {
+    } else if (file->format == audio_device.format && file->channels == audio_device.channels &&
+               size == 2) {
+        // Only 16-bit values are copied: with a device of an 8-bit format,
+        // 8-bit frames copied as 16-bit ones would read past the file's data.
         std::memcpy(sample->data, raw, std::size_t{frames} * 2);
     } else {
         const std::size_t frame_bytes = std::size_t{static_cast<unsigned>(size)} * channels;

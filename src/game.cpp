@@ -128,19 +128,6 @@ int read_levels(FILE* file) {
     return game_level_count;
 }
 
-void read_best_times(FILE* file) {
-    for (int number = 1; number <= game_level_count; ++number) {
-        std::printf("level: %d\n", number);
-        unsigned char record[LEVELSET_RECORD_BYTES];
-        if (std::fread(record, 1, sizeof record, file) != sizeof record) break;
-        std::uint32_t t = 0;
-        if (levelset_judge_record(record, &t) != LEVELSET_RECORD_ACCEPTED) continue;
-        Level& level = game_levels[number - 1];
-        level.best_time = static_cast<int>(t);
-        std::memcpy(level.best_initials, record + RECORD_TIME_BYTES, INITIALS);
-    }
-}
-
 // Opens the best-times file for update, making it when it is missing. One
 // that cannot be written is still read: its records show, new ones are kept
 // in memory only.
@@ -151,12 +138,12 @@ void open_best_times(const char* level_set_path) {
     LevelSetOpen opened = levelset_open(path, "rb+", &game_best_file);
     if (opened == LEVELSET_OPEN_FAILED) opened = levelset_open(path, "wb+", &game_best_file);
     if (game_best_file) {
-        read_best_times(game_best_file);
+        game_read_best_times(game_best_file);
         std::rewind(game_best_file);
     } else if (opened == LEVELSET_NOT_REGULAR) {
         std::printf("Not a regular file: %s\n", path);
     } else if (FILE* read_only; levelset_open(path, "rb", &read_only) == LEVELSET_OPENED) {
-        read_best_times(read_only);
+        game_read_best_times(read_only);
         std::fclose(read_only);
     }
     std::free(path);
@@ -609,6 +596,19 @@ constexpr int SPARK_MIN_LIFE = 10;
 }  // namespace
 
 // ---- Level set ----------------------------------------------------------
+
+void game_read_best_times(FILE* file) {
+    for (int number = 1; number <= game_level_count; ++number) {
+        std::printf("level: %d\n", number);
+        unsigned char record[LEVELSET_RECORD_BYTES];
+        if (std::fread(record, 1, sizeof record, file) != sizeof record) break;
+        std::uint32_t t = 0;
+        if (levelset_judge_record(record, &t) != LEVELSET_RECORD_ACCEPTED) continue;
+        Level& level = game_levels[number - 1];
+        level.best_time = static_cast<int>(t);
+        std::memcpy(level.best_initials, record + RECORD_TIME_BYTES, INITIALS);
+    }
+}
 
 char* game_best_times_path(const char* level_set_path) {
     const std::size_t length = std::strlen(level_set_path);

@@ -101,6 +101,12 @@ void game_draw(SDL_Surface* surface);
 // Throws 20 sparks from the bottom centre; direction -2..2 (sign: side).
 void game_spawn_sparks(int direction);
 
+// Reads best-times records from file into game_levels (game_level_count of
+// them), as the load does: "level: %d" for each record tried, stopping at the
+// first that is not whole; a record the game does not accept leaves its
+// level's defaults.
+void game_read_best_times(FILE* file);
+
 // The best-times path for a level set path: the file name's extension (a "."
 // after its first character) replaced by ".hi", or ".hi" appended. A new
 // malloc block the caller frees; null when memory is short.

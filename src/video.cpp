@@ -282,6 +282,13 @@ void video_resample(SDL_Surface* src, SDL_Surface* dst) {
 }
 
 SDL_Surface* video_fit_image(SDL_Surface* image, int width, int height, int* failed_line) {
+    // A picture without a row or column (a TGA header may say so) has
+    // nothing to resample from.
+    if (image->w <= 0 || image->h <= 0) {
+        SDL_SetError("The picture has no pixels");
+        *failed_line = LINE_NO_IMAGE;
+        return nullptr;
+    }
     if (width <= 0) width = image->w;
     if (height <= 0) height = image->h;
     SDL_PixelFormat* format = drawing_format();

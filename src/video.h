@@ -59,7 +59,8 @@ SDL_Surface* video_load_image(const char* name, int width, int height);
 // caller's): a new surface in the drawing format at width x height (<= 0:
 // the picture's own), resampled when the size differs. Null when the library
 // cannot make it, with *failed_line set to the src/video line (129, 134) and
-// the reason in SDL_GetError. Requires video_init.
+// the reason in SDL_GetError; a picture with no pixels fails at 114.
+// Requires video_init.
 SDL_Surface* video_fit_image(SDL_Surface* image, int width, int height, int* failed_line);
 
 // A sprite sheet: equal frames read left to right, top to bottom; magenta is

@@ -236,6 +236,14 @@ TEST_F(Samples, RefusesRatesTheMixerCannotStep) {
     }
 }
 
+TEST_F(Samples, OnlySigned16BitMonoFramesAreCopiedWhateverTheDeviceRuns) {
+    // A device of an 8-bit format: a file of that format is converted, not
+    // copied as if its frames were 16-bit (which reads past the file's data).
+    audio_device.format = AUDIO_S8;
+    EXPECT_EQ(frames_of(make(AUDIO_S8, 1, Bytes{1, 2})), (Frames{511, 512}));
+    audio_device.format = AUDIO_S16LSB;
+}
+
 TEST_F(Samples, ASoundWithNoFramesIsSafeToMakeAndToPlay) {
     for (const Uint16 format : {AUDIO_S16LSB, AUDIO_U8}) {  // copied and converted
         SCOPED_TRACE(format);

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Makes the fuzzers' seed corpora from the built game's own files and a few
+# small hand-made inputs: make_seeds.sh BIN_DIR CORPUS_DIR
+set -euo pipefail
+bin=$1
+out=$2
+rm -rf "$out"
+mkdir -p "$out"/{level_set,best_times,sample,picture}
+
+cp "$bin"/levels/*.txt "$out/level_set/"
+printf 'A|b|c|d\r\nB|b|c|d\rC|b|c\n  comment|x\n\tD|e\n' >"$out/level_set/line_ends"
+printf 'a|b|c|d\0x\nname|author only' >"$out/level_set/faults"
+
+printf '\x03\x00\x00\x17\x70RUN\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00A\x00C\x00' >"$out/best_times/three"
+printf '\x00\xff\xff\xff\xff  !\x00\x00\x00\x01' >"$out/best_times/torn"
+
+# Sample header: format (LE), channels, rate (LE), device choice; then bytes.
+wav_data() { tail -c +45 "$1" | head -c 512; }
+printf '\x10\x80\x01\x22\x56\x00\x00\x00' >"$out/sample/s16_mono"
+wav_data "$bin/data/engine.wav" >>"$out/sample/s16_mono"
+printf '\x08\x00\x02\x44\xac\x00\x00\x05' >"$out/sample/u8_stereo"
+wav_data "$bin/data/bell.wav" >>"$out/sample/u8_stereo"
+printf '\x10\x90\x03\x40\x1f\x00\x00\x1a\x01\x02\x03\x04\x05\x06\x07' >"$out/sample/s16msb_three"
+
+# Picture inputs: a decoder byte (0 PNG, 1 TGA), then the file.
+n=0
+for png in "$bin"/levels/*.png "$bin"/data/*.png; do
+    [ "$(stat -c %s "$png")" -le 65536 ] || continue
+    { printf '\x00'; cat "$png"; } >"$out/picture/png$n"
+    n=$((n + 1))
+done
+printf '\x01\0\0\2\0\0\0\0\0\0\0\0\0\x20\0\2\0\x18\0' >"$out/picture/tga_32x2"
+head -c 192 /dev/zero | tr '\0' '\377' >>"$out/picture/tga_32x2"
+printf '\x01\0\0\2\0\0\0\0\0\0\0\0\0\x20\0\0\0\x18\0' >"$out/picture/tga_rowless"
