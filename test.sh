@@ -19,7 +19,9 @@ CC=clang CXX=clang++ configure "$GYROTUBE_ROOT/build-asan" -DGYROTUBE_WERROR=ON 
 cmake --build "$GYROTUBE_ROOT/build-asan"
 # The replay tests play the routes the first build's checker found
 # (build/checked-replays) instead of searching them again at ASan's speed.
+# The game's own exit leaves a few blocks inside SDL itself: not ours to mend.
 (cd "$GYROTUBE_ROOT/build-asan" && GYROTUBE_CHECKED_REPLAYS="$GYROTUBE_ROOT/build/checked-replays" \
+    LSAN_OPTIONS="suppressions=$GYROTUBE_ROOT/tests/lib/lsan-sdl.supp:print_suppressions=0" \
     ctest --output-on-failure -j"$jobs" -L 'unit|sanitized')
 
 echo "== Fuzzing, 15 seconds a target (libFuzzer, same build; scripts/fuzz.sh runs longer)"
