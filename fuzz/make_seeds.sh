@@ -5,7 +5,7 @@ set -euo pipefail
 bin=$1
 out=$2
 rm -rf "$out"
-mkdir -p "$out"/{level_set,best_times,sample,picture}
+mkdir -p "$out"/{level_set,best_times,sample,picture,replay}
 
 cp "$bin"/levels/*.txt "$out/level_set/"
 printf 'A|b|c|d\r\nB|b|c|d\rC|b|c\n  comment|x\n\tD|e\n' >"$out/level_set/line_ends"
@@ -32,3 +32,7 @@ done
 printf '\x01\0\0\2\0\0\0\0\0\0\0\0\0\x20\0\2\0\x18\0' >"$out/picture/tga_32x2"
 head -c 192 /dev/zero | tr '\0' '\377' >>"$out/picture/tga_32x2"
 printf '\x01\0\0\2\0\0\0\0\0\0\0\0\0\x20\0\0\0\x18\0' >"$out/picture/tga_rowless"
+
+# Replays: one from the title over two levels, one from a level's run-up.
+printf 'gyrotube replay 1\nset levels/default.txt\nstart title\nlevel 1 best 0 map 0123456789abcdef\nlevel 2 best 2350 map fedcba9876543210\n00 1 40\n01 1 300\n09 2 7\n20 1 1\nend\n' >"$out/replay/title"
+printf 'gyrotube replay 1\nset /tmp/my levels.txt\nstart level 3\nlevel 3 best 99999 map 0\n01 1 1000\nend\n' >"$out/replay/level"

@@ -12,10 +12,12 @@
 
 namespace {
 
-// Pictures the library would decode into more memory than a fuzzing run
-// allows are skipped before decoding; sizes up to this still reach every
-// branch of the map and texture code.
-constexpr std::uint64_t MAX_PIXELS = 1u << 22;
+// Larger pictures are skipped before decoding: sizes up to this still reach
+// every branch of the map and texture code (a 32-wide map of 2048 rings, a
+// texture of 256x256 or one to shrink), and a bounded decode keeps each
+// input well inside the test run's seconds (a picture of millions of pixels
+// once held one input for minutes in the decoder under the sanitizers).
+constexpr std::uint64_t MAX_PIXELS = 1u << 16;
 
 std::uint32_t be32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
