@@ -14,3 +14,10 @@ target_link_options(gyrotube-check PRIVATE -Wl,--wrap=rand -Wl,--wrap=_Z13sparks
   -Wl,--wrap=_Z10audio_playPK6Sampletjh)
 set_target_properties(gyrotube-check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${GYROTUBE_BIN_DIR})
 
+
+# The route pictures (--draw) are written with the content generator's PNG
+# writer.
+find_package(PNG REQUIRED)
+target_sources(gyrotube-check PRIVATE ${CMAKE_SOURCE_DIR}/tools/checker/route_draw.cpp
+  ${CMAKE_SOURCE_DIR}/tools/content/png.cpp)
+target_link_libraries(gyrotube-check PRIVATE PNG::PNG)

@@ -3,6 +3,7 @@
 
 #include "level_set_check.h"
 #include "replay.h"
+#include "route_draw.h"
 #include "route_search.h"
 #include "tunnel.h"
 
@@ -20,7 +21,7 @@ constexpr int EXIT_SOUND = 0;
 constexpr int EXIT_PROBLEMS = 1;
 constexpr int EXIT_USAGE = 2;
 
-constexpr const char* USAGE = "Usage: gyrotube-check [--quiet] [--replays DIR] [LEVELSET]\n";
+constexpr const char* USAGE = "Usage: gyrotube-check [--quiet] [--draw DIR] [--replays DIR] [LEVELSET]\n";
 
 constexpr const char* HELP =
     "Checks a Gyrotube level set the way the game reads it, and rides every level\n"
@@ -54,6 +55,13 @@ constexpr const char* HELP =
     "\n"
     "Options:\n"
     "  --quiet          print errors only\n"
+    "  --draw DIR       write a picture of each ridden level to DIR (which must\n"
+    "                   exist), named levelNN.png by its number: the map unrolled,\n"
+    "                   columns across and rings up (8 by 2 pixels a tile, ring 0\n"
+    "                   at the bottom), with the best ride over it, green on the\n"
+    "                   floor, blue in the air, orange where it throws sparks, and\n"
+    "                   a red line across the ring where the furthest ride ended\n"
+    "                   when none finishes\n"
     "  --replays DIR    write the fastest ride found for each level that can be\n"
     "                   finished as a replay DIR/SET-N.replay (SET: the level set's\n"
     "                   file name without its extension; N: the level number),\n"
@@ -139,6 +147,7 @@ int main(int argc, char** argv) {
     bool quiet = false;
     const char* set = nullptr;
     const char* replays = nullptr;
+    const char* draw_dir = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--help") == 0) {
@@ -148,12 +157,13 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(arg, "--quiet") == 0) {
             quiet = true;
-        } else if (std::strcmp(arg, "--replays") == 0) {
+        } else if (std::strcmp(arg, "--replays") == 0 || std::strcmp(arg, "--draw") == 0) {
+            const char** folder = std::strcmp(arg, "--draw") == 0 ? &draw_dir : &replays;
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "gyrotube-check: --replays needs a folder\n%s", USAGE);
+                std::fprintf(stderr, "gyrotube-check: %s needs a folder\n%s", arg, USAGE);
                 return EXIT_USAGE;
             }
-            replays = argv[++i];
+            *folder = argv[++i];
         } else if (arg[0] == '-' && arg[1] != '\0') {
             std::fprintf(stderr, "gyrotube-check: unknown option %s\n%s", arg, USAGE);
             return EXIT_USAGE;
@@ -191,6 +201,15 @@ int main(int argc, char** argv) {
         const std::string& wall = level.texture_loads ? level.texture_path : level.map_path;
         const RouteResult route = route_check(level.map_path.c_str(), wall.c_str());
         const std::string title = "level " + std::to_string(i + 1) + " \"" + printable(level.name) + "\"";
+        if (draw_dir) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/level%02zu.png", i + 1);
+            const std::string problem = route_draw(level.map_path.c_str(), wall.c_str(), route, draw_dir + std::string(name));
+            if (!problem.empty()) {
+                print_error(set, level.line, title + " not drawn: " + problem);
+                ++errors;
+            }
+        }
         if (route.finished) {
             if (!quiet) {
                 std::fprintf(out, "%s:%d: %s: finished in %s (%d ring%s)\n", shown_set.c_str(), level.line, title.c_str(),
