@@ -105,13 +105,13 @@ for args in "--verbose $SET" "$SET $SET" "-q"; do
     status=$?
     [ "$status" -eq 2 ] || fail "gyrotube-check $args: exit status $status, expected 2"
     [ -s "$WORK/usage.out" ] && fail "gyrotube-check $args: standard output: $(cat "$WORK/usage.out")"
-    grep -qF "Usage: gyrotube-check [--quiet] [--replays DIR] [LEVELSET]" "$WORK/usage.err" ||
+    grep -qF "Usage: gyrotube-check [--quiet] [--draw DIR] [--replays DIR] [LEVELSET]" "$WORK/usage.err" ||
         fail "gyrotube-check $args: no usage line: $(cat "$WORK/usage.err")"
 done
 "$CHECK" --help >"$WORK/help.out" 2>&1
 status=$?
 [ "$status" -eq 0 ] || fail "--help: exit status $status"
-for text in "Usage: gyrotube-check [--quiet] [--replays DIR] [LEVELSET]" "levels/default.txt" "--quiet" \
+for text in "Usage: gyrotube-check [--quiet] [--draw DIR] [--replays DIR] [LEVELSET]" "levels/default.txt" "--quiet" \
     "Exit status: 0 when every level is sound and can be finished, 1 otherwise,"; do
     grep -qF -- "$text" "$WORK/help.out" || fail "--help lacks: $text"
 done
