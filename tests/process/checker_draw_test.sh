@@ -101,10 +101,10 @@ grep -q "^$WORK/set.txt:1: error: level 1 \"Course\" not drawn: .*absent/level01
 status=$?
 [ "$status" -eq 2 ] || fail "--draw alone: exit status $status, expected 2"
 
-# The README's picture: the route through the default set's fourth level.
-sed -n 4p "$GAME_DIR/levels/default.txt" | sed "s|levels/|$GAME_DIR/levels/|g" >"$WORK/needle.txt"
+# The README's picture: the route through the expert set's Neon Needle.
+grep '^Neon Needle|' "$GAME_DIR/levels/expert.txt" | sed "s|levels/|$GAME_DIR/levels/|g" >"$WORK/needle.txt"
 mkdir "$WORK/needle"
-"$CHECK" --quiet --draw "$WORK/needle" "$WORK/needle.txt" || fail "default level 4: exit status $?"
-cp "$WORK/needle/level01.png" "$(shot_path route)" || fail "no picture of default level 4"
+"$CHECK" --quiet --draw "$WORK/needle" "$WORK/needle.txt" || fail "Neon Needle: exit status $?"
+cp "$WORK/needle/level01.png" "$(shot_path route)" || fail "no picture of Neon Needle"
 
 finish
