@@ -30,15 +30,13 @@ if(NOT CMAKE_CROSSCOMPILING)
     add_test(NAME process.${name} COMMAND bash ${script} ${GYROTUBE_BIN_DIR})
     set_tests_properties(process.${name} PROPERTIES LABELS process TIMEOUT 180 RESOURCE_LOCK game_window)
   endforeach()
-endif()
 
-# The replay tests drive the whole game through thousands of rides: the
-# sanitizer build runs them too (test.sh), with the label "sanitized".
-foreach(name replay_checker_routes_test replay_soak_test replay_refusal_test)
-  set_tests_properties(process.${name} PROPERTIES LABELS "process;sanitized")
-endforeach()
-# The checker rides every level of both shipped sets, minutes of racing.
-if(TEST process.checker_shipped_sets_test)
+  # The replay tests drive the whole game through thousands of rides: the
+  # sanitizer build runs them too (test.sh), with the label "sanitized".
+  foreach(name replay_checker_routes_test replay_soak_test replay_refusal_test)
+    set_tests_properties(process.${name} PROPERTIES LABELS "process;sanitized")
+  endforeach()
+  # The checker rides every level of both shipped sets, minutes of racing.
   set_tests_properties(process.checker_shipped_sets_test PROPERTIES TIMEOUT 900)
 endif()
 
