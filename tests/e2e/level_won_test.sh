@@ -106,7 +106,8 @@ expect_text finish2 "Q R S T U V W X" 96 184
 expect_text finish2 "Y Z" 96 200
 expect_text finish2 "Del" 160 200
 expect_text finish2 "End" 192 200
-expect_text finish2 "A__" 148 136
+# The first initial sits in a blinking box: wait for the phase that shows it.
+wait_screen finish2 10 has_text "A__" 148 136
 finish_time=$(race_time finish2)
 [ -n "$finish_time" ] || fail "no race time on the initials screen"
 
