@@ -2,6 +2,11 @@
 # tests when the build machine has qemu-user, and the check that the console
 # variant's own code stays within the handheld's instruction set.
 
+# GCC notes for every std::vector of 8-byte-aligned records that ARM's
+# parameter passing changed in GCC 7.1: everything here is built by one
+# compiler, so the note never concerns us.
+add_compile_options(-Wno-psabi)
+
 if(GYROTUBE_CONSOLE)
   # The handheld's ARM920T implements ARMv4T: nothing newer may reach the
   # game's own objects (libraries linked from a distribution's sysroot are

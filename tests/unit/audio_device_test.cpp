@@ -68,14 +68,17 @@ TEST_F(AudioDevice, MasterVolumeZeroIsSilence) {
 // No sound device to be had: a driver the library does not have (the sound
 // subsystem does not start), and the disk driver writing into a folder that
 // is not there (the device does not open).
+// The classic library starts its sound subsystem even without the driver
+// and only fails to open the device, so an unknown driver stops the console
+// build at either line, as the library has it.
 struct NoDevice {
     const char* driver;
-    const char* file;  // under a missing folder; null: not set
-    int console_line;  // where the console build stops
+    const char* file;           // under a missing folder; null: not set
+    const char* console_lines;  // where the console build stops (a pattern)
 };
 const NoDevice NO_DEVICES[] = {
-    {"nosuchdriver", nullptr, 107},
-    {"disk", "missing/output.raw", 117},
+    {"nosuchdriver", nullptr, "(107|117)"},
+    {"disk", "missing/output.raw", "117"},
 };
 
 void take_away_the_device(const NoDevice& c, const fixture::TempDir& dir) {
@@ -91,7 +94,7 @@ TEST(AudioNoDevice, IsFatalOnTheConsole) {
         fixture::TempDir dir;
         take_away_the_device(c, dir);
         EXPECT_EXIT(audio_init(), ::testing::ExitedWithCode(1),
-                    "src/audio:" + std::to_string(c.console_line) + ": ");
+                    std::string("src/audio:") + c.console_lines + ": ");
     }
 }
 
