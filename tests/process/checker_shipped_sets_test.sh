@@ -3,7 +3,7 @@
 # they make a game: gyrotube-check, run as a player would run it (no argument
 # for the main set, the set beside the executable; levels/expert.txt for the
 # expert set), exits with status 0 on each, and its report shows
-#   - at least 16 levels in the main set and 12 in the expert set;
+#   - at least 16 levels in the main set and 12 in the expert set, 30 in all;
 #   - every level 15 to 90 seconds at the best time found;
 #   - the main set at least 8 minutes in all;
 #   - within each set a difficulty that rises, dipping at most 2 below the
@@ -52,6 +52,9 @@ for name in default expert; do
         $3 > highest { highest = $3 }' "$WORK/$name.levels" >"$WORK/$name.dips"
     [ -s "$WORK/$name.dips" ] && fail "$(cat "$WORK/$name.dips")"
 done
+
+levels=$(cat "$WORK/default.levels" "$WORK/expert.levels" | wc -l)
+[ "$levels" -ge 30 ] || fail "the shipped sets hold $levels levels in all, fewer than 30"
 
 total=$(awk '{ t += $2 } END { print t }' "$WORK/default.levels")
 [ "$total" -ge 48000 ] || fail "the main set takes $total centiseconds in all, less than 8 minutes"
