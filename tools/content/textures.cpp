@@ -191,6 +191,19 @@ Rgb plasma(int u, int v) {
     return c;
 }
 
+Rgb tide(int u, int v) {
+    const Tile t = tile_of(u, v);
+    // Sea-green tiles under moving water: a net of pale ripples where two
+    // noise fields cross, dark grout between the tiles.
+    const double depth = fbm(u, v, 121);
+    Rgb c = mix(Rgb{8, 52, 64}, Rgb{24, 112, 118}, depth);
+    c = shade(c, (0.85 + 0.25 * tile_rand(t, 122)) * bevel(t));
+    const double ripple = 1.0 - std::min(1.0, 10.0 * std::fabs(noise(u, v, 16, 123) - noise(u, v, 16, 124)));
+    c = mix(c, Rgb{170, 240, 225}, 0.55 * ripple * ripple);
+    if (t.x == TILE - 1 || t.y == TILE - 1) c = Rgb{4, 22, 30};
+    return c;
+}
+
 struct Style {
     const char* name;
     Rgb (*texel)(int u, int v);
@@ -198,7 +211,7 @@ struct Style {
 
 const Style STYLES[] = {{"panels", panels}, {"circuit", circuit}, {"rock", rock},       {"neon", neon},
                         {"magma", magma},   {"ice", ice},         {"ceramic", ceramic}, {"reactor", reactor},
-                        {"obsidian", obsidian}, {"brass", brass}, {"plasma", plasma}};
+                        {"obsidian", obsidian}, {"brass", brass}, {"plasma", plasma}, {"tide", tide}};
 
 }  // namespace
 
