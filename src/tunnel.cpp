@@ -221,8 +221,20 @@ struct Wall {
 
 // The table is mirror-symmetric about its centre column: the cell as far to
 // the other side has the same shade and depth, so the same wall, and the
-// opposite angle. Each cell read on one side of the vanishing point draws
-// its mirror too, which halves the table's reads and shares the wall.
+// opposite angle. About its centre row it is symmetric too, but for its
+// angles, which were truncated towards zero: the cell as far below the centre
+// row has the angle BELOW_SUM - a (mod 256), BELOW_SUM being 127 left of the
+// centre column, 128 on it and 129 right of it, except on the two diagonals
+// through the centre, whose angles are whole (32, 96, 160, 224) and sum to 128
+// on both sides. So a cell above the vanishing point and left of it draws up
+// to four pixels that share its depth's lookups (itself, its mirror across
+// the centre column, and both their mirrors across the centre row), which
+// quarters the table's reads; the pixels below the vanishing point that lie
+// on those diagonals or in its column are drawn again afterwards from their
+// own cells.
+constexpr std::uint32_t BELOW_SUM_LEFT = 127;
+constexpr std::uint32_t BELOW_SUM_CENTRE = 128;
+constexpr std::uint32_t BELOW_SUM_RIGHT = 129;
 
 #define TUNNEL_INLINE inline __attribute__((always_inline))
 
@@ -237,9 +249,8 @@ constexpr int KEY_SHIFT = 8;
 constexpr int POINTER_OFFSET_SHIFT = DEPTH_SHIFT + KEY_SHIFT - 2;
 static_assert(sizeof(const void*) == 4, "32-bit pointers");
 constexpr int ANGLE_TOP = 24;
+constexpr std::uint32_t ANGLE_UNIT = 1u << ANGLE_TOP;  // one angle unit in a turn
 constexpr bool CELLS_IN_REGISTERS_FOR_ONE = true;
-
-std::uint32_t turn_of(std::uint32_t rotation) { return rotation << ANGLE_TOP; }
 
 template <typename T>
 TUNNEL_INLINE T at_depth(const T* pointers, std::uint32_t key) {
@@ -264,9 +275,8 @@ TUNNEL_INLINE std::uint32_t texel_at(Wall wall, std::uint32_t angle) {
 }
 #else
 // Elsewhere scaled-index addressing does the shifts.
+constexpr std::uint32_t ANGLE_UNIT = 1;
 constexpr bool CELLS_IN_REGISTERS_FOR_ONE = false;
-
-std::uint32_t turn_of(std::uint32_t rotation) { return rotation; }
 
 TUNNEL_INLINE Wall wall_of(std::uint32_t entry, Lookups lookup) {
     const std::uint32_t d = entry >> DEPTH_SHIFT & DEPTH_MASK;
@@ -283,6 +293,22 @@ TUNNEL_INLINE std::uint32_t texel_at(Wall wall, std::uint32_t a) {
 }
 #endif
 
+// What the cells of a strip add to their table angles: the rotation, for
+// themselves and their mirrors (whose angle is the rotation less theirs); and
+// for the pixels below the vanishing point, the rotation and the strip's
+// BELOW_SUM, the angle of the pixel below being below - a and that of its
+// mirror a + below_mirror.
+struct Turns {
+    std::uint32_t turn;
+    std::uint32_t below;
+    std::uint32_t below_mirror;
+};
+
+Turns turns_of(std::uint32_t rotation, std::uint32_t below_sum) {
+    const std::uint32_t turn = rotation * ANGLE_UNIT;
+    return {turn, turn + below_sum * ANGLE_UNIT, turn - below_sum * ANGLE_UNIT};
+}
+
 // How a span of pixels is lit: shade 31 or more (texel as it is), or shade
 // 1..30 (darkened), with or without a band to keep undarkened.
 enum class Light { FULL, DIM, DIM_WITH_BAND };
@@ -298,42 +324,55 @@ TUNNEL_INLINE std::uint32_t lit(std::uint32_t texel, std::uint32_t entry, Wall w
     return w | w >> 16;
 }
 
-// Draws column c's pixel and, with MIRROR, its mirror's at mirror_sum - c.
-template <Light LIGHT, bool MIRROR>
-TUNNEL_INLINE void draw_cell(const std::uint32_t* src, std::uint16_t* dst, int c, int mirror_sum, Lookups lookup,
-                             std::uint32_t turn) {
+// Where a row's cells go: its pixels, the mirrors' column sum, and with a
+// partner row below the vanishing point, how many pixels further on it is.
+struct Place {
+    std::uint16_t* dst;
+    int mirror_sum;
+    int below;
+};
+
+// Draws column c's pixel and, with MIRROR, its mirror's at mirror_sum - c;
+// with BELOW, the same pixels of the partner row.
+template <Light LIGHT, bool MIRROR, bool BELOW>
+TUNNEL_INLINE void draw_cell(const std::uint32_t* src, Place place, int c, Lookups lookup, Turns turns) {
     const std::uint32_t entry = src[c];
     const Wall wall = wall_of(entry, lookup);
-    dst[c] = static_cast<std::uint16_t>(lit<LIGHT>(texel_at(wall, angle_of(entry, turn)), entry, wall));
-    if (MIRROR) {
-        dst[mirror_sum - c] =
-            static_cast<std::uint16_t>(lit<LIGHT>(texel_at(wall, mirrored_angle_of(entry, turn)), entry, wall));
-    }
+    const auto pixel = [&](std::uint32_t angle) {
+        return static_cast<std::uint16_t>(lit<LIGHT>(texel_at(wall, angle), entry, wall));
+    };
+    std::uint16_t* const dst = place.dst;
+    dst[c] = pixel(angle_of(entry, turns.turn));
+    if (MIRROR) dst[place.mirror_sum - c] = pixel(mirrored_angle_of(entry, turns.turn));
+    if (BELOW) dst[place.below + c] = pixel(mirrored_angle_of(entry, turns.below));
+    if (MIRROR && BELOW) dst[place.below + place.mirror_sum - c] = pixel(angle_of(entry, turns.below_mirror));
 }
 
-// Draws screen columns [from, to) of one row, and with MIRROR their mirrors.
-// Two cells to a loop turn where the registers allow it; on ARM the second
-// cell's values would go to the stack.
-template <Light LIGHT, bool MIRROR>
-TUNNEL_INLINE void draw_span(const std::uint32_t* src, std::uint16_t* dst, int from, int to, int mirror_sum,
-                             Lookups lookup, std::uint32_t turn) {
+// Draws screen columns [from, to) of one row, and with MIRROR and BELOW the
+// other pixels of their cells. Two cells to a loop turn where the registers
+// allow it; on ARM the second cell's values would go to the stack.
+template <Light LIGHT, bool MIRROR, bool BELOW>
+TUNNEL_INLINE void draw_span(const std::uint32_t* src, Place place, int from, int to, Lookups lookup,
+                             Turns turns) {
     int c = from;
     if (!CELLS_IN_REGISTERS_FOR_ONE) {
         for (; c < to - 1; c += 2) {
-            draw_cell<LIGHT, MIRROR>(src, dst, c, mirror_sum, lookup, turn);
-            draw_cell<LIGHT, MIRROR>(src, dst, c + 1, mirror_sum, lookup, turn);
+            draw_cell<LIGHT, MIRROR, BELOW>(src, place, c, lookup, turns);
+            draw_cell<LIGHT, MIRROR, BELOW>(src, place, c + 1, lookup, turns);
         }
     }
-    for (; c < to; ++c) draw_cell<LIGHT, MIRROR>(src, dst, c, mirror_sum, lookup, turn);
+    for (; c < to; ++c) draw_cell<LIGHT, MIRROR, BELOW>(src, place, c, lookup, turns);
 }
 
-template <bool MIRROR>
-TUNNEL_INLINE void draw_black(std::uint16_t* dst, int from, int to, int mirror_sum) {
-    std::fill(dst + from, dst + to, BLACK);
-    if (MIRROR && to > from) std::fill(dst + mirror_sum - to + 1, dst + mirror_sum - from + 1, BLACK);
+template <bool MIRROR, bool BELOW>
+TUNNEL_INLINE void draw_black(Place place, int from, int to) {
+    if (to <= from) return;
+    for (std::uint16_t* row : {place.dst, place.dst + place.below}) {
+        std::fill(row + from, row + to, BLACK);
+        if (MIRROR) std::fill(row + place.mirror_sum - to + 1, row + place.mirror_sum - from + 1, BLACK);
+        if (!BELOW) break;
+    }
 }
-
-#undef TUNNEL_INLINE
 
 // The screen columns where a row's dimmed cells (shade below 31) and, within
 // them, its black cells (shade 0) begin and end: on a table row each is one
@@ -341,6 +380,30 @@ TUNNEL_INLINE void draw_black(std::uint16_t* dst, int from, int to, int mirror_s
 struct RowRuns {
     std::int16_t dim_from, black_from, black_to, dim_to;
 };
+
+// Draws screen columns [left, right) of a row (with MIRROR their mirrors,
+// which the runs of a row, being centred, light alike; with BELOW the partner
+// row too, whose runs are the same). A row is up to five spans: full light,
+// dimmed, black, dimmed, full light.
+template <Light DIM_LIGHT, bool MIRROR, bool BELOW>
+TUNNEL_INLINE void draw_row(const std::uint32_t* src, Place place, const RowRuns& run, int left, int right,
+                            Lookups lookup, Turns turns) {
+    if (run.dim_to <= left || run.dim_from >= right) {  // all of it in full light
+        draw_span<Light::FULL, MIRROR, BELOW>(src, place, left, right, lookup, turns);
+        return;
+    }
+    const int dim_from = std::max<int>(run.dim_from, left);
+    const int black_from = std::clamp<int>(run.black_from, left, right);
+    const int black_to = std::clamp<int>(run.black_to, left, right);
+    const int dim_to = std::min<int>(run.dim_to, right);
+    draw_span<Light::FULL, MIRROR, BELOW>(src, place, left, dim_from, lookup, turns);
+    draw_span<DIM_LIGHT, MIRROR, BELOW>(src, place, dim_from, black_from, lookup, turns);
+    draw_black<MIRROR, BELOW>(place, black_from, black_to);
+    draw_span<DIM_LIGHT, MIRROR, BELOW>(src, place, black_to, dim_to, lookup, turns);
+    draw_span<Light::FULL, MIRROR, BELOW>(src, place, dim_to, right, lookup, turns);
+}
+
+#undef TUNNEL_INLINE
 
 int clamp_column(int c) { return c < 0 ? 0 : (c > VIDEO_WIDTH ? VIDEO_WIDTH : c); }
 
@@ -370,8 +433,9 @@ void find_runs(std::int32_t x, std::int32_t y, RowRuns* runs) {
 }
 
 // Screen columns drawn top to bottom before the next: the texels of a strip
-// this narrow (and of its mirror) stay in the 16 KiB data cache from row to
-// row, which halves the texture's misses of a frame drawn row by row.
+// this narrow (and of its mirror and partner rows) stay in the 16 KiB data
+// cache from row to row, which halves the texture's misses of a frame drawn
+// row by row.
 constexpr int STRIP_WIDTH = 32;
 
 // What every strip of a frame shares.
@@ -380,58 +444,98 @@ struct Frame {
     std::uint16_t* pixels;
     const RowRuns* runs;
     int mirror_sum;  // twice the vanishing point's screen column
+    int centre_row;  // the vanishing point's screen row, 60..180
     Lookups lookup;
-    std::uint32_t turn;
+    std::uint32_t rotation;
 };
 
+// The rows above the vanishing point whose partners, as far below it, are on
+// the screen; each is drawn with its partner. The rest are drawn alone.
+struct RowPairs {
+    int from;        // the first row drawn with its partner
+    int centre;      // the row of the vanishing point, past the last
+    int alone_from;  // the first row below the partners
+};
+
+RowPairs row_pairs(const Frame& frame) {
+    const int from = std::max(0, 2 * frame.centre_row - (VIDEO_HEIGHT - 1));
+    return {from, frame.centre_row, 2 * frame.centre_row - from + 1};
+}
+
 // Draws screen columns [left, right) top to bottom (with MIRROR, their
-// mirrors too, which the runs of a row, being centred, light alike). A strip
-// row is up to five spans: full light, dimmed, black, dimmed, full light.
+// mirrors too): the rows above the partners, the row pairs, the vanishing
+// point's row, the rows below the partners.
 template <Light DIM_LIGHT, bool MIRROR>
-[[gnu::noinline]] void draw_strip(const Frame& frame, int left, int right) {
-    const int mirror_sum = frame.mirror_sum;
-    const Lookups lookup = frame.lookup;
-    const std::uint32_t turn = frame.turn;
-    const std::uint32_t* src = frame.table;
-    std::uint16_t* dst = frame.pixels;
-    for (int r = 0; r < VIDEO_HEIGHT; ++r, src += TUNNEL_TABLE_WIDTH, dst += VIDEO_WIDTH) {
-        const RowRuns& run = frame.runs[r];
-        if (run.dim_to <= left || run.dim_from >= right) {  // all of it in full light
-            draw_span<Light::FULL, MIRROR>(src, dst, left, right, mirror_sum, lookup, turn);
-            continue;
+[[gnu::noinline]] void draw_strip(const Frame& frame, int left, int right, Turns turns) {
+    const RowPairs pairs = row_pairs(frame);
+    const auto draw_alone = [&](int from, int to) {
+        for (int r = from; r < to; ++r) {
+            draw_row<DIM_LIGHT, MIRROR, false>(frame.table + r * TUNNEL_TABLE_WIDTH,
+                                               {frame.pixels + r * VIDEO_WIDTH, frame.mirror_sum, 0},
+                                               frame.runs[r], left, right, frame.lookup, turns);
         }
-        const int dim_from = std::max<int>(run.dim_from, left);
-        const int black_from = std::clamp<int>(run.black_from, left, right);
-        const int black_to = std::clamp<int>(run.black_to, left, right);
-        const int dim_to = std::min<int>(run.dim_to, right);
-        draw_span<Light::FULL, MIRROR>(src, dst, left, dim_from, mirror_sum, lookup, turn);
-        draw_span<DIM_LIGHT, MIRROR>(src, dst, dim_from, black_from, mirror_sum, lookup, turn);
-        draw_black<MIRROR>(dst, black_from, black_to, mirror_sum);
-        draw_span<DIM_LIGHT, MIRROR>(src, dst, black_to, dim_to, mirror_sum, lookup, turn);
-        draw_span<Light::FULL, MIRROR>(src, dst, dim_to, right, mirror_sum, lookup, turn);
+    };
+    draw_alone(0, pairs.from);
+    for (int r = pairs.from; r < pairs.centre; ++r) {
+        draw_row<DIM_LIGHT, MIRROR, true>(
+            frame.table + r * TUNNEL_TABLE_WIDTH,
+            {frame.pixels + r * VIDEO_WIDTH, frame.mirror_sum, 2 * (pairs.centre - r) * VIDEO_WIDTH},
+            frame.runs[r], left, right, frame.lookup, turns);
+    }
+    draw_alone(pairs.centre, pairs.centre + 1);
+    draw_alone(pairs.alone_from, VIDEO_HEIGHT);
+}
+
+// Draws screen columns [from, to) in strips of equal width (to within a
+// column), none wider than STRIP_WIDTH.
+template <Light DIM_LIGHT, bool MIRROR>
+void draw_strips(const Frame& frame, int from, int to, std::uint32_t below_sum) {
+    const Turns turns = turns_of(frame.rotation, below_sum);
+    const int columns = to - from;
+    const int strips = (columns + STRIP_WIDTH - 1) / STRIP_WIDTH;
+    for (int i = 0; i < strips; ++i) {
+        draw_strip<DIM_LIGHT, MIRROR>(frame, from + columns * i / strips, from + columns * (i + 1) / strips, turns);
     }
 }
 
-// Draws screen columns [from, to) in strips.
-template <Light DIM_LIGHT, bool MIRROR>
-void draw_strips(const Frame& frame, int from, int to) {
-    for (int left = from; left < to; left += STRIP_WIDTH) {
-        draw_strip<DIM_LIGHT, MIRROR>(frame, left, std::min(left + STRIP_WIDTH, to));
+// Draws again, from their own cells, the pixels of the partner rows whose
+// angles the rule for the rows below does not give: those on the diagonals
+// through the vanishing point, and those of its column, which is drawn with
+// the columns left of it. In the black disc they are black either way.
+template <Light DIM_LIGHT>
+void mend_below(const Frame& frame) {
+    const RowPairs pairs = row_pairs(frame);
+    const int centre = frame.mirror_sum / 2;
+    const Turns turns = turns_of(frame.rotation, BELOW_SUM_CENTRE);
+    for (int r = pairs.from; r < pairs.centre; ++r) {
+        const int distance = pairs.centre - r;
+        const int below = pairs.centre + distance;
+        const RowRuns& run = frame.runs[below];
+        const std::uint32_t* src = frame.table + below * TUNNEL_TABLE_WIDTH;
+        const Place place = {frame.pixels + below * VIDEO_WIDTH, frame.mirror_sum, 0};
+        for (const int c : {centre - distance, centre, centre + distance}) {
+            if (c < 0 || c >= VIDEO_WIDTH || (c >= run.black_from && c < run.black_to)) continue;
+            if (c >= run.dim_from && c < run.dim_to) {
+                draw_cell<DIM_LIGHT, false, false>(src, place, c, frame.lookup, turns);
+            } else {
+                draw_cell<Light::FULL, false, false>(src, place, c, frame.lookup, turns);
+            }
+        }
     }
 }
 
 // The columns left of the vanishing point whose mirrors are on the screen
-// are drawn with them; the rest (the vanishing point's own column, and those
-// whose mirrors fall off the screen) alone.
+// are drawn with them, and so is the vanishing point's own column, its own
+// mirror; the rest (those whose mirrors fall off the screen) alone.
 template <Light DIM_LIGHT>
 void draw_frame(const Frame& frame) {
     const int centre = frame.mirror_sum / 2;                     // 80..240 for a window in the table
     const int paired_from = std::max(0, frame.mirror_sum - (VIDEO_WIDTH - 1));
     const int mirrors_to = frame.mirror_sum - paired_from + 1;  // past the last mirror
-    draw_strips<DIM_LIGHT, true>(frame, paired_from, centre);
-    draw_strips<DIM_LIGHT, false>(frame, 0, paired_from);
-    draw_strips<DIM_LIGHT, false>(frame, centre, centre + 1);
-    draw_strips<DIM_LIGHT, false>(frame, mirrors_to, VIDEO_WIDTH);
+    draw_strips<DIM_LIGHT, true>(frame, paired_from, centre + 1, BELOW_SUM_LEFT);
+    draw_strips<DIM_LIGHT, false>(frame, 0, paired_from, BELOW_SUM_LEFT);
+    draw_strips<DIM_LIGHT, false>(frame, mirrors_to, VIDEO_WIDTH, BELOW_SUM_RIGHT);
+    mend_below<DIM_LIGHT>(frame);
 }
 
 }  // namespace
@@ -449,8 +553,9 @@ void tunnel_render(std::int32_t x, std::int32_t y, std::uint32_t depth, std::uin
                          static_cast<std::uint16_t*>(target->pixels),
                          runs,
                          2 * (TABLE_CENTRE_X - x),
+                         TABLE_CENTRE_Y - y,
                          {lookup.row, lookup.tiles},
-                         turn_of(rotation)};
+                         rotation};
     if (band_dimmed) {
         draw_frame<Light::DIM_WITH_BAND>(frame);
     } else {
