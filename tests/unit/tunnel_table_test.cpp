@@ -90,6 +90,25 @@ TEST(TunnelTable, MirrorsAboutTheCentreColumn) {
     }
 }
 
+// The renderer draws each cell's partner as far below the centre row from
+// the cell above: same shade and depth, and an angle that sums with the one
+// above to 127 left of the centre column, 128 on it and on the diagonals,
+// 129 right of it (the truncation of a non-whole angle goes the other way).
+TEST(TunnelTable, MirrorsAboutTheCentreRowAsTheRendererAssumes) {
+    for (int k = 1; k < 180; ++k) {
+        for (int x = 0; x < TUNNEL_TABLE_WIDTH; ++x) {
+            const Fields above = fields_of(at(x, 180 - k));
+            const Fields below = fields_of(at(x, 180 + k));
+            ASSERT_EQ(above.shade, below.shade) << "column " << x << " k " << k;
+            ASSERT_EQ(above.depth, below.depth) << "column " << x << " k " << k;
+            if (at(x, 180 - k) == 0) continue;  // the blank centre
+            const int dx = x - 240;
+            const unsigned sum = dx == 0 || dx == k || dx == -k ? 128 : dx < 0 ? 127 : 129;
+            ASSERT_EQ((above.angle + below.angle) % 256, sum) << "column " << x << " k " << k;
+        }
+    }
+}
+
 TEST(TunnelTable, LandmarkCells) {
     const struct {
         int x, y;
