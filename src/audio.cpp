@@ -60,15 +60,31 @@ void end_voice(Voice& voice) {
 // A clipped frame is made from the sum's sign on ARM, where the two
 // constants would take registers the loop needs; x86-64 then turns the rare
 // clip into conditional moves run for every frame, so it keeps a branch.
+// x86-64 also has the registers to mix two frames a loop turn; on ARM the
+// second frame's values would go to the stack.
 #if defined(__arm__)
 constexpr int LANES_PER_PASS = 2;
 constexpr bool LANE_OPERANDS_IN_REGISTERS = true;
 constexpr bool CLIP_FROM_SIGN = true;
+constexpr int FRAMES_PER_TURN = 1;
 #else
 constexpr int LANES_PER_PASS = AUDIO_VOICES;
 constexpr bool LANE_OPERANDS_IN_REGISTERS = false;
 constexpr bool CLIP_FROM_SIGN = false;
+constexpr int FRAMES_PER_TURN = 2;
 #endif
+
+// A frame's sum in the order written, each lane's product added to the
+// running sum: one multiply-accumulate a lane on ARM, where GCC would
+// otherwise add the products together first and the running sum after them.
+inline std::uint32_t in_order(std::uint32_t sum) {
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_assoc_barrier)
+    return __builtin_assoc_barrier(sum);
+#endif
+#endif
+    return sum;
+}
 
 // The last two stages of an output frame: clip the 8.8 sum to 16 bits, then
 // apply the master volume, read anew for every frame. Shifting first and then
@@ -99,13 +115,18 @@ struct Lane {
 // What a lane whose voice has ended reads: silence, at step 0.
 constexpr std::int16_t SILENT_FRAME = 0;
 
-// Output frames a voice at pos (below length) plays before it reaches length,
-// the smallest k with pos + k * step >= length; INT_MAX when that is more than
-// frames. Only at the start of a buffer, and then one 32-bit division only
-// for a voice that ends or starts over within it.
-int frames_to_end(std::uint32_t pos, std::uint32_t length, std::uint32_t step, int frames) {
+// Whether a voice at pos (below length) reaches length within frames output
+// frames' advance, so that it ends or starts over within the buffer.
+bool reaches_end(std::uint32_t pos, std::uint32_t length, std::uint32_t step, int frames) {
+    return std::uint64_t{step} * static_cast<std::uint32_t>(frames) >= length - pos;
+}
+
+// Output frames a voice at pos (below length, and reaching it) plays before
+// it reaches length, the smallest k with pos + k * step >= length. Only at the
+// start of a buffer, one 32-bit division for a voice that ends or starts over
+// within it.
+int frames_to_end(std::uint32_t pos, std::uint32_t length, std::uint32_t step) {
     const std::uint32_t ahead = length - pos;
-    if (std::uint64_t{step} * static_cast<std::uint32_t>(frames) < ahead) return INT_MAX;
     return static_cast<int>(ahead / step + (ahead % step != 0));  // step > 0: ahead > 0
 }
 
@@ -141,6 +162,55 @@ void restart_lane(Lane& lane) {
     lane.left = static_cast<int>(short_turn ? c - 1 : c);
 }
 
+// A loop that starts over within a buffer costs every pass a span's set-up
+// at each turn. When the frames a buffer reads from it, from its position to
+// the last one it reaches, number at most REPEAT_FRAMES, it is read instead
+// from a copy of its frames repeated that far, in one straight span: frame k
+// of the copy is frame k mod the loop's frames, which is the frame the
+// design's position modulo the length reads, the length being whole frames.
+// Each copy is kept for the voice's next buffers (the frames of a playing
+// sample never change), and made again when the voice plays another loop.
+constexpr std::uint32_t REPEAT_FRAMES = 1024;
+
+struct Repeat {
+    const std::int16_t* data;  // the loop copied; null for none
+    std::uint32_t length;      // its 16.16 length
+    std::uint32_t frames;      // frames of copy filled so far
+    std::int16_t copy[REPEAT_FRAMES];
+};
+
+Repeat repeats[AUDIO_VOICES];
+
+// The frames for a looping voice that starts a buffer of n (> 0) frames at
+// pos (below its length) and starts over within it, as a run read straight
+// from pos; null when it does not start over, its length is not whole frames,
+// or the run would be longer than REPEAT_FRAMES.
+const std::int16_t* repeated_loop(Repeat& repeat, const Voice& voice, std::uint32_t pos, int n) {
+    const std::uint64_t last = pos + std::uint64_t{static_cast<std::uint32_t>(n - 1)} * voice.step;
+    if (last < voice.length || (voice.length & ~FRAME_MASK) != 0) return nullptr;
+    const std::uint64_t needed = (last >> FRAC_BITS) + 1;
+    if (needed > REPEAT_FRAMES) return nullptr;
+    if (repeat.data != voice.data || repeat.length != voice.length) {
+        repeat.data = voice.data;
+        repeat.length = voice.length;
+        repeat.frames = 0;
+    }
+    // The first turn from the sample; after it, frame k is frame k less any
+    // whole number of turns, so the frames copied so far, back to their
+    // last whole turn, are copied on after them (about doubling each time).
+    const std::uint32_t loop_frames = voice.length >> FRAC_BITS;
+    while (repeat.frames < needed) {
+        const std::uint32_t at = repeat.frames;
+        const std::uint32_t turns = at / loop_frames * loop_frames;
+        const std::int16_t* from = turns == 0 ? voice.data + at : repeat.copy + at - turns;
+        const std::uint32_t count =
+            std::min(static_cast<std::uint32_t>(needed) - at, turns == 0 ? loop_frames - at : turns);
+        std::memcpy(repeat.copy + at, from, count * sizeof(std::int16_t));
+        repeat.frames += count;
+    }
+    return repeat.copy;
+}
+
 constexpr int BLOCK_FRAMES = AUDIO_BUFFER_FRAMES;  // frames of partial sums kept at once
 
 // One signed 16-bit output frame. The device's buffers are allocated by the
@@ -167,12 +237,13 @@ inline void mix_span(Lane* lanes, std::uint32_t* sums, OutFrame* out, int frames
         step[v] = lanes[v].step;
         volume[v] = lanes[v].volume;
     }
+#pragma GCC unroll FRAMES_PER_TURN
     for (int i = 0; i < frames; ++i) {
         std::uint32_t sum = SUMS ? sums[i] : 0;
 #pragma GCC unroll 4
         for (int v = 0; v < N; ++v) {
             const std::uint32_t gain = LANE_OPERANDS_IN_REGISTERS ? volume[v] : lanes[v].volume;
-            sum += static_cast<std::uint32_t>(data[v][pos[v] >> FRAC_BITS]) * gain;
+            sum = in_order(sum + static_cast<std::uint32_t>(data[v][pos[v] >> FRAC_BITS]) * gain);
             pos[v] += LANE_OPERANDS_IN_REGISTERS ? step[v] : lanes[v].step;
         }
         if (FINISH) {
@@ -246,7 +317,8 @@ bool mix_runs(OutFrame* out, int n) {
     }
     Lane lanes[AUDIO_VOICES];
     int count = 0;
-    for (Voice& voice : audio_voices) {
+    for (int v = 0; v < AUDIO_VOICES; ++v) {
+        Voice& voice = audio_voices[v];
         if (voice.length == 0) continue;
         std::uint32_t pos = voice.pos;
         if (pos >= voice.length) {
@@ -256,14 +328,22 @@ bool mix_runs(OutFrame* out, int n) {
             }
             pos = wrap(pos, voice.length);
         }
-        lanes[count++] = {voice.data, pos, voice.step, voice.volume,
-                          frames_to_end(pos, voice.length, voice.step, n), 0, &voice};
+        Lane& lane = lanes[count++];
+        lane = {voice.data, pos, voice.step, voice.volume, INT_MAX, 0, &voice};
+        if (!reaches_end(pos, voice.length, voice.step, n)) continue;
+        const std::int16_t* repeated = voice.loop ? repeated_loop(repeats[v], voice, pos, n) : nullptr;
+        if (repeated) {
+            lane.data = repeated;
+        } else {
+            lane.left = frames_to_end(pos, voice.length, voice.step);
+        }
     }
     mix_lanes(lanes, count, out, n);
 
     // The voices advance by the buffer. A loop's lane has started over at
-    // each turn, so it already holds the remainder the design takes, unless
-    // the position wraps past 2^32 at the buffer's end.
+    // each turn, or read on through its repeated copy, so the remainder the
+    // design takes is at most one division away, unless the position wraps
+    // past 2^32 at the buffer's end.
     for (int v = 0; v < count; ++v) {
         Voice& voice = *lanes[v].voice;
         if (voice.length == 0) continue;  // a one-shot voice that ended in the buffer
@@ -480,6 +560,7 @@ void audio_stop(int voice) {
 void audio_stop_all() {
     SDL_LockAudio();
     for (Voice& voice : audio_voices) end_voice(voice);
+    for (Repeat& repeat : repeats) repeat.data = nullptr;  // their samples may be freed next
     audio_active = 0;
     SDL_UnlockAudio();
 }

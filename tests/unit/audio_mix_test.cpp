@@ -233,6 +233,65 @@ TEST_F(Mixer, MatchesTheFrameByFrameArithmeticBitForBit) {
     }
 }
 
+// A loop whose frames a buffer reads more than once is mixed from a copy of
+// its frames repeated; the copy must follow the voice as its loop, its step,
+// its position and the buffer's length change between buffers.
+TEST_F(Mixer, LoopsShorterThanABufferStayExactAsTheyChange) {
+    std::uint32_t seed = 77;
+    const auto noise = [&seed](int frames) {
+        std::vector<std::int16_t> sound(frames);
+        for (std::int16_t& f : sound) {
+            seed = seed * 1664525u + 1013904223u;
+            f = static_cast<std::int16_t>(seed >> 16);
+        }
+        return sound;
+    };
+    const std::vector<std::int16_t> one = noise(1), seven = noise(7), other_seven = noise(7), hundred = noise(100),
+                                    long_loop = noise(700);
+    const Sample seven_sample{const_cast<std::int16_t*>(other_seven.data()), 7, AUDIO_UNITY};
+    const Sample hundred_sample{const_cast<std::int16_t*>(hundred.data()), 100, AUDIO_UNITY};
+    set_voice(0, seven, ONE, 256, 1);
+    set_voice(1, one, 3 * ONE / 4, 200, 1);
+    set_voice(2, hundred, 7 * ONE / 4, 100, 1);
+    set_voice(3, long_loop, ONE / 2, 60, 1);
+    const struct {
+        const char* change;
+        void (*apply)(const Sample& seven, const Sample& hundred);
+        int frames;
+    } steps[] = {
+        {"as started", [](const Sample&, const Sample&) {}, AUDIO_BUFFER_FRAMES},
+        {"running on", [](const Sample&, const Sample&) {}, AUDIO_BUFFER_FRAMES},
+        {"a higher pitch reads further", [](const Sample&, const Sample& h) { audio_modify(2, &h, 0, 0x30000, 1); },
+         AUDIO_BUFFER_FRAMES},
+        {"a longer buffer", [](const Sample&, const Sample&) {}, 2 * AUDIO_BUFFER_FRAMES},
+        {"a one-frame buffer", [](const Sample&, const Sample&) {}, 1},
+        {"another loop of the same length",
+         [](const Sample& s, const Sample&) {
+             audio_stop(0);
+             audio_play(&s, 256, 0x14000, 1);
+         },
+         AUDIO_BUFFER_FRAMES},
+        {"held past its end", [](const Sample&, const Sample&) { audio_voices[2].pos = audio_voices[2].length + 5 * ONE; },
+         AUDIO_BUFFER_FRAMES},
+        {"a length of part of a frame",
+         [](const Sample&, const Sample&) { audio_voices[1].length = ONE / 2 + ONE / 4; }, AUDIO_BUFFER_FRAMES},
+        {"the same loop started again", [](const Sample& s, const Sample&) {
+             audio_stop(0);
+             audio_play(&s, 256, 0x14000, 1);
+         }, AUDIO_BUFFER_FRAMES},
+    };
+    ReferenceMixer ref{};
+    audio_volume.store(200, std::memory_order_relaxed);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.apply(seven_sample, hundred_sample);
+        for (int v = 0; v < AUDIO_VOICES; ++v) ref.voices[v] = audio_voices[v];
+        ref.active = audio_active;
+        ASSERT_EQ(mix(step.frames), ref.mix(step.frames, 200));
+        for (int v = 0; v < AUDIO_VOICES; ++v) ASSERT_EQ(audio_voices[v].pos, ref.voices[v].pos) << "voice " << v;
+    }
+}
+
 // A sample of frames frames of silence at the device's own rate.
 struct TestSample {
     explicit TestSample(std::uint32_t frames, std::uint16_t step = AUDIO_UNITY)
