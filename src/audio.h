@@ -12,7 +12,8 @@
 
 // A loaded sound: signed 16-bit mono frames and its playback step.
 struct Sample {
-    std::int16_t* data;    // owned, frames * 2 bytes, machine byte order
+    std::int16_t* data;    // owned, frames * 2 bytes, machine byte order; never changed
+                           // while a voice plays it (the mixer may keep a copy)
     std::uint32_t frames;  // frame count
     std::uint16_t step;    // file rate / device rate in 8.8, truncated
 };
@@ -66,7 +67,8 @@ void audio_modify(int voice, const Sample* sample, std::uint16_t volume, std::ui
                   std::uint8_t loop);
 
 void audio_stop(int voice);  // frees one voice (out of range: nothing)
-void audio_stop_all();       // frees every voice, clears audio_active
+void audio_stop_all();       // frees every voice, clears audio_active, forgets the mixer's
+                             // copies of loops (their samples may be freed next)
 
 // Exit handler registered by audio_init: shuts the audio subsystem down.
 void audio_shutdown();

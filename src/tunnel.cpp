@@ -332,20 +332,19 @@ struct Place {
     int below;
 };
 
-// Draws column c's pixel and, with MIRROR, its mirror's at mirror_sum - c;
-// with BELOW, the same pixels of the partner row.
+// Draws a cell's pixel at pixel and, with MIRROR, its mirror's at mirror;
+// with BELOW, the same pixels of the partner row, below pixels further on.
 template <Light LIGHT, bool MIRROR, bool BELOW>
-TUNNEL_INLINE void draw_cell(const std::uint32_t* src, Place place, int c, Lookups lookup, Turns turns) {
-    const std::uint32_t entry = src[c];
+TUNNEL_INLINE void draw_cell(std::uint32_t entry, std::uint16_t* pixel_at, std::uint16_t* mirror_at, int below,
+                             Lookups lookup, Turns turns) {
     const Wall wall = wall_of(entry, lookup);
     const auto pixel = [&](std::uint32_t angle) {
         return static_cast<std::uint16_t>(lit<LIGHT>(texel_at(wall, angle), entry, wall));
     };
-    std::uint16_t* const dst = place.dst;
-    dst[c] = pixel(angle_of(entry, turns.turn));
-    if (MIRROR) dst[place.mirror_sum - c] = pixel(mirrored_angle_of(entry, turns.turn));
-    if (BELOW) dst[place.below + c] = pixel(mirrored_angle_of(entry, turns.below));
-    if (MIRROR && BELOW) dst[place.below + place.mirror_sum - c] = pixel(angle_of(entry, turns.below_mirror));
+    pixel_at[0] = pixel(angle_of(entry, turns.turn));
+    if (MIRROR) mirror_at[0] = pixel(mirrored_angle_of(entry, turns.turn));
+    if (BELOW) pixel_at[below] = pixel(mirrored_angle_of(entry, turns.below));
+    if (MIRROR && BELOW) mirror_at[below] = pixel(angle_of(entry, turns.below_mirror));
 }
 
 // Draws screen columns [from, to) of one row, and with MIRROR and BELOW the
@@ -354,14 +353,19 @@ TUNNEL_INLINE void draw_cell(const std::uint32_t* src, Place place, int c, Looku
 template <Light LIGHT, bool MIRROR, bool BELOW>
 TUNNEL_INLINE void draw_span(const std::uint32_t* src, Place place, int from, int to, Lookups lookup,
                              Turns turns) {
-    int c = from;
+    const std::uint32_t* cell = src + from;
+    const std::uint32_t* const end = src + to;
+    std::uint16_t* pixel_at = place.dst + from;
+    std::uint16_t* mirror_at = place.dst + place.mirror_sum - from;
     if (!CELLS_IN_REGISTERS_FOR_ONE) {
-        for (; c < to - 1; c += 2) {
-            draw_cell<LIGHT, MIRROR, BELOW>(src, place, c, lookup, turns);
-            draw_cell<LIGHT, MIRROR, BELOW>(src, place, c + 1, lookup, turns);
+        for (; cell < end - 1; cell += 2, pixel_at += 2, mirror_at -= 2) {
+            draw_cell<LIGHT, MIRROR, BELOW>(cell[0], pixel_at, mirror_at, place.below, lookup, turns);
+            draw_cell<LIGHT, MIRROR, BELOW>(cell[1], pixel_at + 1, mirror_at - 1, place.below, lookup, turns);
         }
     }
-    for (; c < to; ++c) draw_cell<LIGHT, MIRROR, BELOW>(src, place, c, lookup, turns);
+    for (; cell < end; ++cell, ++pixel_at, --mirror_at) {
+        draw_cell<LIGHT, MIRROR, BELOW>(*cell, pixel_at, mirror_at, place.below, lookup, turns);
+    }
 }
 
 template <bool MIRROR, bool BELOW>
@@ -436,7 +440,7 @@ void find_runs(std::int32_t x, std::int32_t y, RowRuns* runs) {
 // this narrow (and of its mirror and partner rows) stay in the 16 KiB data
 // cache from row to row, which halves the texture's misses of a frame drawn
 // row by row.
-constexpr int STRIP_WIDTH = 32;
+constexpr int STRIP_WIDTH = 24;
 
 // What every strip of a frame shares.
 struct Frame {
@@ -516,9 +520,9 @@ void mend_below(const Frame& frame) {
         for (const int c : {centre - distance, centre, centre + distance}) {
             if (c < 0 || c >= VIDEO_WIDTH || (c >= run.black_from && c < run.black_to)) continue;
             if (c >= run.dim_from && c < run.dim_to) {
-                draw_cell<DIM_LIGHT, false, false>(src, place, c, frame.lookup, turns);
+                draw_cell<DIM_LIGHT, false, false>(src[c], place.dst + c, nullptr, 0, frame.lookup, turns);
             } else {
-                draw_cell<Light::FULL, false, false>(src, place, c, frame.lookup, turns);
+                draw_cell<Light::FULL, false, false>(src[c], place.dst + c, nullptr, 0, frame.lookup, turns);
             }
         }
     }
