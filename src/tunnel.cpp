@@ -171,37 +171,39 @@ struct DepthLookup {
     TileBytes ring_tiles[VISIBLE_RINGS];
 };
 
-// Fills the lookup one ring at a time. Returns whether a band falls on a depth
+// Fills the lookup: the texel rows, one texture row further back for each
+// depth deeper (round the texture), then the tiles one ring at a time, with
+// the bands' rows over the texture's. Returns whether a band falls on a depth
 // that is dimmed somewhere, so that only then dimmed pixels look for it.
 bool prepare_depths(DepthLookup& lookup, std::uint32_t depth, const std::uint32_t* rings,
                     std::int32_t ring_count, const Texture* texture) {
+    std::uint32_t wall = depth - DEPTH_BIAS;  // wall depth at table depth d
+    std::uint32_t texel_row = (TEXEL_ROW_ORIGIN - wall) & TEXEL_ROW_MASK;
+    for (int d = 0; d < TABLE_DEPTHS; texel_row = TEXEL_ROW_MASK) {
+        const int end = std::min(TABLE_DEPTHS, d + static_cast<int>(texel_row) + 1);  // down to row 0
+        const std::uint16_t* row = texture->texels + texel_row * TEXTURE_SIZE;
+        for (; d < end; ++d, row -= TEXTURE_SIZE) lookup.row[d] = row;
+    }
+
     constexpr std::uint32_t RING_DEPTHS = 1u << RING_SHIFT;
     bool band_dimmed = false;
     int used = 0;
-    std::uint32_t wall = depth - DEPTH_BIAS;  // wall depth at table depth d
     for (int d = 0; d < TABLE_DEPTHS;) {
         // Signed: ring -1 is the start band, and >> rounds towards -infinity.
         const std::int32_t ring = static_cast<std::int32_t>(wall) >> RING_SHIFT;
         const int left_in_ring = static_cast<int>(RING_DEPTHS - (wall & (RING_DEPTHS - 1)));
-        const int end = d + left_in_ring < TABLE_DEPTHS ? d + left_in_ring : TABLE_DEPTHS;
+        const int end = std::min(TABLE_DEPTHS, d + left_in_ring);
+        wall += static_cast<std::uint32_t>(end - d);
+        const std::int8_t* tiles = SOLID_RING.data();
         if (ring == -1 || ring == ring_count) {
             band_dimmed = band_dimmed || end > DIM_MIN_DEPTH;
-            for (; d < end; ++d, ++wall) {
-                lookup.row[d] = BAND_ROW.data();
-                lookup.tiles[d] = SOLID_RING.data();
-            }
-            continue;
-        }
-        const std::int8_t* tiles = SOLID_RING.data();
-        if (ring >= 0 && ring < ring_count) {
+            std::fill(lookup.row + d, lookup.row + end, BAND_ROW.data());
+        } else if (ring >= 0 && ring < ring_count) {
             std::int8_t* expanded = lookup.ring_tiles[used++].data();
             expand_ring(rings[ring], expanded);
             tiles = expanded;
         }
-        for (; d < end; ++d, ++wall) {
-            lookup.row[d] = texture->texels + ((TEXEL_ROW_ORIGIN - wall) & TEXEL_ROW_MASK) * TEXTURE_SIZE;
-            lookup.tiles[d] = tiles;
-        }
+        for (; d < end; ++d) lookup.tiles[d] = tiles;
     }
     return band_dimmed;
 }
