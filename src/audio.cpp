@@ -60,18 +60,20 @@ void end_voice(Voice& voice) {
 // A clipped frame is made from the sum's sign on ARM, where the two
 // constants would take registers the loop needs; x86-64 then turns the rare
 // clip into conditional moves run for every frame, so it keeps a branch.
-// x86-64 also has the registers to mix two frames a loop turn; on ARM the
-// second frame's values would go to the stack.
+// Two frames are mixed a loop turn, which saves a turn's compare and branch,
+// where the registers allow it: in a pass that only sums, and on x86-64 in
+// any pass; on ARM the second frame of a pass that finishes frames (clip and
+// master volume) would have its values go to the stack.
 #if defined(__arm__)
 constexpr int LANES_PER_PASS = 2;
 constexpr bool LANE_OPERANDS_IN_REGISTERS = true;
 constexpr bool CLIP_FROM_SIGN = true;
-constexpr int FRAMES_PER_TURN = 1;
+constexpr bool TWO_FINISHED_FRAMES_A_TURN = false;
 #else
 constexpr int LANES_PER_PASS = AUDIO_VOICES;
 constexpr bool LANE_OPERANDS_IN_REGISTERS = false;
 constexpr bool CLIP_FROM_SIGN = false;
-constexpr int FRAMES_PER_TURN = 2;
+constexpr bool TWO_FINISHED_FRAMES_A_TURN = true;
 #endif
 
 // A frame's sum in the order written, each lane's product added to the
@@ -237,8 +239,7 @@ inline void mix_span(Lane* lanes, std::uint32_t* sums, OutFrame* out, int frames
         step[v] = lanes[v].step;
         volume[v] = lanes[v].volume;
     }
-#pragma GCC unroll FRAMES_PER_TURN
-    for (int i = 0; i < frames; ++i) {
+    const auto mix_frame = [&](int i) {
         std::uint32_t sum = SUMS ? sums[i] : 0;
 #pragma GCC unroll 4
         for (int v = 0; v < N; ++v) {
@@ -251,7 +252,15 @@ inline void mix_span(Lane* lanes, std::uint32_t* sums, OutFrame* out, int frames
         } else {
             sums[i] = sum;
         }
+    };
+    int i = 0;
+    if (!FINISH || TWO_FINISHED_FRAMES_A_TURN) {
+        for (; i < frames - 1; i += 2) {
+            mix_frame(i);
+            mix_frame(i + 1);
+        }
     }
+    for (; i < frames; ++i) mix_frame(i);
 #pragma GCC unroll 4
     for (int v = 0; v < N; ++v) lanes[v].pos = pos[v];
 }
