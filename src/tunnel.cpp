@@ -334,8 +334,9 @@ struct Place {
     int below;
 };
 
-// Draws a cell's pixel at pixel and, with MIRROR, its mirror's at mirror;
-// with BELOW, the same pixels of the partner row, below pixels further on.
+// Draws a cell's pixel at pixel_at and, with MIRROR, its mirror's at
+// mirror_at; with BELOW, the same pixels of the partner row, below pixels
+// further on.
 template <Light LIGHT, bool MIRROR, bool BELOW>
 TUNNEL_INLINE void draw_cell(std::uint32_t entry, std::uint16_t* pixel_at, std::uint16_t* mirror_at, int below,
                              Lookups lookup, Turns turns) {
@@ -358,15 +359,18 @@ TUNNEL_INLINE void draw_span(const std::uint32_t* src, Place place, int from, in
     const std::uint32_t* cell = src + from;
     const std::uint32_t* const end = src + to;
     std::uint16_t* pixel_at = place.dst + from;
-    std::uint16_t* mirror_at = place.dst + place.mirror_sum - from;
+    std::uint16_t* mirror_at = MIRROR ? place.dst + place.mirror_sum - from : nullptr;
     if (!CELLS_IN_REGISTERS_FOR_ONE) {
-        for (; cell < end - 1; cell += 2, pixel_at += 2, mirror_at -= 2) {
+        for (; end - cell >= 2; cell += 2, pixel_at += 2) {
             draw_cell<LIGHT, MIRROR, BELOW>(cell[0], pixel_at, mirror_at, place.below, lookup, turns);
-            draw_cell<LIGHT, MIRROR, BELOW>(cell[1], pixel_at + 1, mirror_at - 1, place.below, lookup, turns);
+            draw_cell<LIGHT, MIRROR, BELOW>(cell[1], pixel_at + 1, MIRROR ? mirror_at - 1 : nullptr, place.below,
+                                            lookup, turns);
+            if (MIRROR) mirror_at -= 2;
         }
     }
-    for (; cell < end; ++cell, ++pixel_at, --mirror_at) {
+    for (; cell < end; ++cell, ++pixel_at) {
         draw_cell<LIGHT, MIRROR, BELOW>(*cell, pixel_at, mirror_at, place.below, lookup, turns);
+        if (MIRROR) --mirror_at;
     }
 }
 
