@@ -73,6 +73,12 @@ constexpr const char* WINDOW_CENTRED = "SDL_VIDEO_CENTERED";
 constexpr const char* SCALE_METHOD = "SDL12COMPAT_SCALE_METHOD";
 constexpr const char* USE_GAME_CONTROLLERS = "SDL12COMPAT_USE_GAME_CONTROLLERS";
 constexpr const char* WINDOW_SCALING = "SDL12COMPAT_WINDOW_SCALING";
+constexpr const char* VIDEO_DRIVER = "SDL_VIDEODRIVER";
+// The drivers that show the game somewhere. Left to itself the library falls
+// back to an off-screen driver when no display answers, and the game would
+// race on unseen with its sound playing; without one of these the start fails
+// with the library's reason instead.
+constexpr const char* VISIBLE_VIDEO_DRIVERS = "x11,wayland,kmsdrm";
 // The SDL 1.2-over-SDL2 library numbers its releases from 1.2.50 on.
 constexpr Uint8 COMPAT_FIRST_PATCH = 50;
 
@@ -303,6 +309,7 @@ void console_prepare() {
     // drivers do; the compat one reads the setting as a number.
     const SDL_version* linked = SDL_Linked_Version();
     const bool compat = linked->major == 1 && linked->minor == 2 && linked->patch >= COMPAT_FIRST_PATCH;
+    if (compat) set_default(VIDEO_DRIVER, VISIBLE_VIDEO_DRIVERS);
     pad_layout = compat && std::atoi(std::getenv(USE_GAME_CONTROLLERS)) != 0 ? CONSOLE_PAD_STANDARD
                                                                              : CONSOLE_PAD_RAW;
     video_set_mode = set_first_mode;

@@ -59,7 +59,10 @@ int console_translate(const SDL_Event& event, ConsoleButton out[CONSOLE_MAX_BUTT
 // and a place in the middle fit for the desktop's size (looked at through
 // video_set_mode just before the first mode), each asked of the SDL
 // 1.2-over-SDL2 library through its environment setting only where the
-// player has not set it. The pad table follows the layout in force.
+// player has not set it. The pad table follows the layout in force. With
+// that library the video drivers are also limited to those that show a
+// window or a screen (X11, Wayland, KMS), so that a start with no display
+// fails instead of running unseen.
 void console_prepare();
 
 // After the first video_init: titles the window "Gyrotube" and gives it the

@@ -9,7 +9,7 @@
 copy_game
 make_map levels/long.png 800
 printf '%s\n' "Long Haul|E2E Tester|levels/long.png|levels/magma.png" >"$GAME/levels/long.txt"
-start_x 86 1920x1080
+start_x 89 1920x1080
 openbox >/dev/null 2>&1 &
 PIDS+=($!)
 for ((i = 0; i < 100; i++)); do

@@ -11,7 +11,7 @@ make_map levels/lap.png 150
 make_map levels/drop.png 300 200
 printf '%s\n' "Lap|Recorder|levels/lap.png|levels/panels.png" \
     "Drop|Recorder|levels/drop.png|levels/circuit.png" >"$GAME/levels/rec.txt"
-start_x 87
+start_x 88
 
 start_game --record "$WORK/ride.replay" levels/rec.txt
 wait_screen title 30 has_title

@@ -164,9 +164,10 @@ start_x() {
         for ((i = 0; i < 200; i++)); do
             kill -0 "$server" 2>/dev/null || break  # lost the race for this number
             if [ -e "/tmp/.X11-unix/X$n" ] && xdpyinfo -display ":$n" >/dev/null 2>&1; then
-                # Still ours: a server that found the number taken is gone by now.
-                sleep 0.2
-                kill -0 "$server" 2>/dev/null || break
+                # The server that answers is ours only if the lock names it: one
+                # that found the number taken may take a while to give up, and
+                # a game started meanwhile would find no server of its own.
+                [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$server" ] || break
                 export DISPLAY=":$n"
                 return 0
             fi

@@ -2,6 +2,7 @@
 # The game's command line: --help and --version answer on standard output
 # and start nothing; a mistyped option is a usage error (status 2, usage on
 # standard error) before any window, sound or log line, never a level set.
+# A start with no display is a fatal error, not an unseen game.
 . "$(dirname "$0")/../lib/common.sh"
 cd "$WORK"
 
@@ -28,4 +29,13 @@ for word in -x --halp -; do
     grep -qxF -- "gyrotube: unknown option '$word'" err || fail "$word: no reason on standard error: $(cat err)"
     grep -qxF "Usage: gyrotube [OPTION]... [LEVELSET]" err || fail "$word: no usage line on standard error"
 done
+
+# No display at all, and no driver asked for: the start fails with the
+# library's reason instead of racing on unseen through an off-screen driver.
+(cd "$GAME_DIR" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
+    timeout 30 ./gyrotube >"$WORK/out" 2>"$WORK/err")
+status=$?
+[ "$status" -eq 1 ] || fail "no display: exit status $status, not 1"
+grep -q '^\./gyrotube:src/video:59: x11,wayland,kmsdrm not available' err ||
+    fail "no display: no fatal line naming the drivers tried: $(cat err)"
 finish

@@ -152,10 +152,31 @@ TEST(DesktopControls, PadEventsFollowTheLayoutInForce) {
     }
 }
 
-TEST(DesktopControls, ThePlayersOwnScalingIsKept) {
-    setenv("SDL12COMPAT_SCALE_METHOD", "linear", 1);
-    console_prepare();
-    EXPECT_STREQ(getenv("SDL12COMPAT_SCALE_METHOD"), "linear");
+// The game's defaults for the library's settings, and the player's own
+// choice kept over each. With no display the game must not fall back to an
+// off-screen driver and race on unseen.
+TEST(DesktopControls, LibrarySettingsDefaultUnlessThePlayerSetThem) {
+    const bool compat = SDL_Linked_Version()->patch >= 50;
+    const struct {
+        const char* name;
+        const char* fallback;  // the game's default; null: left unset
+        const char* players;
+    } cases[] = {
+        {"SDL12COMPAT_SCALE_METHOD", "nearest", "linear"},
+        {"SDL_VIDEODRIVER", compat ? "x11,wayland,kmsdrm" : nullptr, "offscreen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            fixture::ScopedEnv unset(c.name, nullptr);
+            console_prepare();
+            const char* value = getenv(c.name);
+            EXPECT_EQ(value ? std::string(value) : "(unset)", c.fallback ? c.fallback : "(unset)");
+        }
+        fixture::ScopedEnv players(c.name, c.players);
+        console_prepare();
+        EXPECT_STREQ(getenv(c.name), c.players);
+    }
 }
 
 TEST(DesktopWindow, ScaleIsTheLargestWholeFactorThatLeavesAQuarterFree) {

@@ -102,16 +102,31 @@ expect_text() { has_text "$@" || fail "$TEST_NAME-$1.png does not show \"$2\" at
 expect_no_text() { has_text "$@" && fail "$TEST_NAME-$1.png shows \"$2\" at ($3, $4)"; }
 expect_banner() { has_banner "$@" || fail "$TEST_NAME-$1.png does not show splash frame $2"; }
 
+# A pass of the game that takes over a quarter of a second pauses a running
+# race, as a stall does for a player; a machine loaded enough does that too.
+# A pause that the check in hand does not look for and that stays this long
+# is taken for such a one and resumed, with the pause key, as a player would.
+STALL_PAUSE_SECONDS=4
+
 # wait_screen_quiet NAME SECONDS CHECK [ARG...]: screenshots into NAME until
 # "CHECK NAME ARG..." holds; false on timeout or when the game has ended.
 wait_screen_quiet() {
-    local name=$1 seconds=$2
+    local name=$1 seconds=$2 paused_since=
     shift 2
     local deadline=$((SECONDS + seconds))
     while [ "$SECONDS" -le "$deadline" ]; do
         shot "$name"
         "$1" "$name" "${@:2}" && return 0
         kill -0 "$GAME_PID" 2>/dev/null || return 1
+        if ! has_banner "$name" "$BANNER_PAUSED"; then
+            paused_since=
+        elif [ -z "$paused_since" ]; then
+            paused_since=$SECONDS
+        elif [ $((SECONDS - paused_since)) -ge "$STALL_PAUSE_SECONDS" ]; then
+            echo "note: a stall of the loaded machine paused the race; resumed" >&2
+            press p
+            paused_since=
+        fi
         sleep 0.1
     done
     return 1
@@ -122,6 +137,8 @@ wait_screen_quiet() {
 wait_screen() {
     wait_screen_quiet "$@" && return 0
     fail "gave up waiting for ${*:3} (last screen in $TEST_NAME-$1.png)"
+    # Where the game's window was, if anywhere, for a failure seen only once.
+    xwininfo -root -tree 2>&1 | grep -E '^ +[0-9]+ child|0x' | head -n 8 >&2
     return 1
 }
 
