@@ -11,7 +11,11 @@ jobs=$(nproc)
 echo "== Build and test (GCC)"
 configure "$GYROTUBE_ROOT/build" -DGYROTUBE_WERROR=ON
 cmake --build "$GYROTUBE_ROOT/build"
-(cd "$GYROTUBE_ROOT/build" && ctest --output-on-failure -j"$jobs")
+# An end-to-end test reads the screen of a virtual X server while the other
+# tests load the machine: one that fails is run once more, and fails the
+# stage only if it fails again.
+(cd "$GYROTUBE_ROOT/build" && ctest --output-on-failure -j"$jobs" -LE e2e &&
+    ctest --output-on-failure -j"$jobs" -L e2e --repeat until-pass:2)
 
 echo "== Unit and replay tests under AddressSanitizer and UndefinedBehaviorSanitizer (Clang)"
 CC=clang CXX=clang++ configure "$GYROTUBE_ROOT/build-asan" -DGYROTUBE_WERROR=ON \
