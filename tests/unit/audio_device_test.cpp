@@ -9,12 +9,23 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// Enough of the device's output to judge it: several buffers.
+constexpr std::uintmax_t CAPTURE_BYTES = 8192;
+
+std::uintmax_t file_size(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
 
 class AudioDevice : public ::testing::Test {
 protected:
@@ -37,7 +48,12 @@ protected:
 
         audio_volume.store(master, std::memory_order_relaxed);
         EXPECT_EQ(audio_play(sample, 256, 65536, 1), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The audio thread runs when the machine lets it: wait for a few
+        // buffers' worth in the file rather than for a fixed time.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (file_size(output) < CAPTURE_BYTES && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         audio_stop_all();
         audio_shutdown();  // closes the file
         return fixture::read_file(output);
