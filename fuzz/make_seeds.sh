@@ -15,7 +15,8 @@ printf '\x03\x00\x00\x17\x70RUN\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\
 printf '\x00\xff\xff\xff\xff  !\x00\x00\x00\x01' >"$out/best_times/torn"
 
 # Sample header: format (LE), channels, rate (LE), device choice; then bytes.
-wav_data() { tail -c +45 "$1" | head -c 512; }
+# Cut with head first: a tail that head stops reading may die of SIGPIPE.
+wav_data() { head -c 556 "$1" | tail -c +45; }
 printf '\x10\x80\x01\x22\x56\x00\x00\x00' >"$out/sample/s16_mono"
 wav_data "$bin/data/engine.wav" >>"$out/sample/s16_mono"
 printf '\x08\x00\x02\x44\xac\x00\x00\x05' >"$out/sample/u8_stereo"
