@@ -516,19 +516,19 @@ SDL_Rect rect(int x, int y, int w, int h) {
                     static_cast<Uint16>(h)};
 }
 
-// The sheet holds the empty gauge above the full one: the full picture
-// fills the gauge from the left, two columns per unit of speed.
+// The sheet holds the empty gauge (frame 0) above the full one (frame 1): the
+// full picture fills the gauge from the left, two columns per unit of speed.
 void draw_gauge(SDL_Surface* surface) {
     const int w = 2 * game_speed;
     if (w > 1) {
-        SDL_Rect from = rect(0, GAUGE_H, w, GAUGE_H);
+        SDL_Rect from = rect(0, 0, w, GAUGE_H);
         SDL_Rect to = rect(GAUGE_X, GAUGE_Y, 0, 0);
-        SDL_BlitSurface(game_throttler->sheet, &from, surface, &to);
+        SDL_BlitSurface(game_throttler->frames[1], &from, surface, &to);
     }
     if (w <= GAUGE_W - 1) {
         SDL_Rect from = rect(w, 0, GAUGE_W - w, GAUGE_H);
         SDL_Rect to = rect(GAUGE_X + w, GAUGE_Y, 0, 0);
-        SDL_BlitSurface(game_throttler->sheet, &from, surface, &to);
+        SDL_BlitSurface(game_throttler->frames[0], &from, surface, &to);
     }
 }
 

@@ -205,6 +205,8 @@ Cache* texture_cache;
 void free_sheet(const char* name, void* value) {
     printf("\t%s\n", name);
     Sprites* sprites = static_cast<Sprites*>(value);
+    for (int n = 0; n < sprites->count; ++n) SDL_FreeSurface(sprites->frames[n]);
+    std::free(sprites->frames);
     SDL_FreeSurface(sprites->sheet);
     std::free(sprites);
 }
@@ -214,15 +216,49 @@ void free_texture(const char* name, void* value) {
     std::free(value);
 }
 
+constexpr int LINE_COLOUR_KEY = 242;  // a colour key cannot be set
+constexpr int LINE_NO_MEMORY = 246;   // the record or a frame cannot be made
+
+// Where frame n >= 0 lies in the sheet: frames follow one another left to
+// right, then top to bottom, frame_w pixels apart. The rectangle may reach
+// past the sheet's right or bottom edge.
+SDL_Rect frame_rect(const Sprites* sprites, int n) {
+    const div_t at = std::div(sprites->frame_w * n, sprites->sheet->w);
+    return SDL_Rect{static_cast<Sint16>(at.rem), static_cast<Sint16>(at.quot * sprites->frame_h),
+                    static_cast<Uint16>(sprites->frame_w), static_cast<Uint16>(sprites->frame_h)};
+}
+
+// Cuts every frame the sheet holds a part of onto a surface of its own,
+// transparent where the sheet ends.
+void cut_frames(Sprites* sprites, Uint32 key) {
+    SDL_Surface* sheet = sprites->sheet;
+    const int rows = (sheet->h + sprites->frame_h - 1) / sprites->frame_h;
+    const long long row_pixels = static_cast<long long>(rows) * sheet->w;
+    sprites->count = static_cast<int>((row_pixels + sprites->frame_w - 1) / sprites->frame_w);
+    sprites->frames = static_cast<SDL_Surface**>(std::calloc(sprites->count, sizeof(SDL_Surface*)));
+    if (!sprites->frames) out_of_memory(LINE_NO_MEMORY);
+    const SDL_PixelFormat* f = sheet->format;
+    for (int n = 0; n < sprites->count; ++n) {
+        SDL_Surface* frame = SDL_CreateRGBSurface(SDL_SWSURFACE, sprites->frame_w, sprites->frame_h,
+                                                  f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask, f->Amask);
+        if (!frame) fatal(LINE_NO_MEMORY);
+        sprites->frames[n] = frame;
+        SDL_Rect from = frame_rect(sprites, n);
+        SDL_Rect to = {0, 0, 0, 0};
+        if (SDL_FillRect(frame, nullptr, key) != 0 || SDL_BlitSurface(sheet, &from, frame, &to) != 0) {
+            fatal(LINE_NO_MEMORY);
+        }
+        if (SDL_SetColorKey(frame, SDL_SRCCOLORKEY | SDL_RLEACCEL, key) != 0) fatal(LINE_COLOUR_KEY);
+    }
+}
+
 // Blits one frame with its top-left at the plain position (x, y). A frame
-// number below the sheet's first maps outside the sheet and the blit's
-// clipping leaves nothing to draw.
+// number outside the sheet draws nothing.
 void draw_frame(const Sprites* sprites, int frame, int x, int y, SDL_Surface* dst) {
-    const div_t at = std::div(sprites->frame_w * (frame - sprites->first), sprites->sheet->w);
-    SDL_Rect source = {static_cast<Sint16>(at.rem), static_cast<Sint16>(at.quot * sprites->frame_h),
-                       static_cast<Uint16>(sprites->frame_w), static_cast<Uint16>(sprites->frame_h)};
+    const int n = frame - sprites->first;
+    if (n < 0 || n >= sprites->count) return;
     SDL_Rect target = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
-    SDL_BlitSurface(sprites->sheet, &source, dst, &target);
+    SDL_BlitSurface(sprites->frames[n], nullptr, dst, &target);
 }
 
 }  // namespace
@@ -329,15 +365,15 @@ Sprites* video_load_sprites(const char* name, int frame_w, int frame_h, int firs
     SDL_Surface* sheet = video_load_image(name, 0, 0);
     // Magenta is transparent; run-length encoding the key makes each draw a
     // plain blit that skips the transparent runs.
-    if (SDL_SetColorKey(sheet, SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_MapRGB(sheet->format, 255, 0, 255)) != 0) {
-        fatal(242);
-    }
+    const Uint32 key = SDL_MapRGB(sheet->format, 255, 0, 255);
+    if (SDL_SetColorKey(sheet, SDL_SRCCOLORKEY | SDL_RLEACCEL, key) != 0) fatal(LINE_COLOUR_KEY);
     Sprites* sprites = static_cast<Sprites*>(std::malloc(sizeof(Sprites)));
-    if (!sprites) out_of_memory(246);
+    if (!sprites) out_of_memory(LINE_NO_MEMORY);
     sprites->sheet = sheet;
     sprites->frame_w = frame_w;
     sprites->frame_h = frame_h;
     sprites->first = first;
+    cut_frames(sprites, key);
     cache_insert(sprite_cache, name, sprites);
     return sprites;
 }

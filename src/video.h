@@ -64,17 +64,23 @@ SDL_Surface* video_load_image(const char* name, int width, int height);
 SDL_Surface* video_fit_image(SDL_Surface* image, int width, int height, int* failed_line);
 
 // A sprite sheet: equal frames read left to right, top to bottom; magenta is
-// transparent.
+// transparent. Each frame is also cut out onto a surface of its own and drawn
+// from there: a blit of a part of a run-length encoded sheet walks every run
+// of the sheet's rows above it and of its own rows' full width, a frame of its
+// own only its own runs.
 struct Sprites {
-    SDL_Surface* sheet;  // owned, drawing format, colour key set
-    int frame_w;         // frame width, pixels
-    int frame_h;         // frame height, pixels
-    int first;           // number (for fonts: character code) of frame 0
+    SDL_Surface* sheet;    // owned, drawing format, colour key set
+    int frame_w;           // frame width, pixels
+    int frame_h;           // frame height, pixels
+    int first;             // number (for fonts: character code) of frame 0
+    int count;             // frames cut from the sheet (those it holds a part of)
+    SDL_Surface** frames;  // owned, count surfaces frame_w x frame_h in the sheet's
+                           // format, colour key set; what the sheet lacks is transparent
 };
 
 // The sheet for name, loaded on the first request and cached by name (later
 // requests return the same record whatever the geometry). Owned by the cache.
-// Failures are fatal (src/video 242, 246).
+// Failures are fatal (src/video 242 for a colour key, 246 for memory).
 Sprites* video_load_sprites(const char* name, int frame_w, int frame_h, int first);
 
 // Draws frame number frame with its top-left at (x, y): x VIDEO_CENTRE

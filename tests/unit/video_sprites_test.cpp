@@ -166,6 +166,8 @@ TEST_F(VideoSprites, FramesAreFoundByOffsetAndPlacedByTheConvention) {
         {50, VIDEO_CENTRE, 7, 151},    // frame 2: second row; (320 - 18) / 2
         {51, -1, 200, 301},            // frame 3: one pixel from the right edge
         {51, -30, 10, 272},
+        {52, 50, 60, 50},              // past the last frame: nothing
+        {47, 50, 60, 50},              // before the first: nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("frame " + std::to_string(c.frame) + " at x " + std::to_string(c.x));
@@ -174,7 +176,8 @@ TEST_F(VideoSprites, FramesAreFoundByOffsetAndPlacedByTheConvention) {
         int wrong = 0;
         for (int y = 0; y < VIDEO_HEIGHT; ++y) {
             for (int x = 0; x < VIDEO_WIDTH; ++x) {
-                const bool inside = x >= c.want_x && x < c.want_x + 18 && y >= c.y && y < c.y + 20;
+                const bool drawn = c.frame >= 48 && c.frame < 52;
+                const bool inside = drawn && x >= c.want_x && x < c.want_x + 18 && y >= c.y && y < c.y + 20;
                 const Uint16 want = inside ? rgb565(colours[c.frame - 48]) : BACKGROUND;
                 if (pixel(surface, x, y) != want) ++wrong;
             }
