@@ -4,6 +4,7 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -228,13 +229,18 @@ SDL_Rect frame_rect(const Sprites* sprites, int n) {
                     static_cast<Uint16>(sprites->frame_w), static_cast<Uint16>(sprites->frame_h)};
 }
 
-// Cuts every frame the sheet holds a part of onto a surface of its own,
-// transparent where the sheet ends.
+// Frames cut out at most: enough for any character of a font. A sheet may be
+// as large as a player makes it, and its further frames, if any are drawn,
+// come from the sheet itself.
+constexpr long long MAX_CUT_FRAMES = 256;
+
+// Cuts the frames the sheet holds a part of (the first MAX_CUT_FRAMES) onto
+// surfaces of their own, transparent where the sheet ends.
 void cut_frames(Sprites* sprites, Uint32 key) {
     SDL_Surface* sheet = sprites->sheet;
     const int rows = (sheet->h + sprites->frame_h - 1) / sprites->frame_h;
     const long long row_pixels = static_cast<long long>(rows) * sheet->w;
-    sprites->count = static_cast<int>((row_pixels + sprites->frame_w - 1) / sprites->frame_w);
+    sprites->count = static_cast<int>(std::min(MAX_CUT_FRAMES, (row_pixels + sprites->frame_w - 1) / sprites->frame_w));
     sprites->frames = static_cast<SDL_Surface**>(std::calloc(sprites->count, sizeof(SDL_Surface*)));
     if (!sprites->frames) out_of_memory(LINE_NO_MEMORY);
     const SDL_PixelFormat* f = sheet->format;
@@ -253,12 +259,18 @@ void cut_frames(Sprites* sprites, Uint32 key) {
 }
 
 // Blits one frame with its top-left at the plain position (x, y). A frame
-// number outside the sheet draws nothing.
+// number outside the sheet draws nothing (before the first, nothing is cut
+// out; past the cut ones, the blit's clipping leaves nothing to draw).
 void draw_frame(const Sprites* sprites, int frame, int x, int y, SDL_Surface* dst) {
     const int n = frame - sprites->first;
-    if (n < 0 || n >= sprites->count) return;
+    if (n < 0) return;
     SDL_Rect target = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
-    SDL_BlitSurface(sprites->frames[n], nullptr, dst, &target);
+    if (n < sprites->count) {
+        SDL_BlitSurface(sprites->frames[n], nullptr, dst, &target);
+    } else {
+        SDL_Rect source = frame_rect(sprites, n);
+        SDL_BlitSurface(sprites->sheet, &source, dst, &target);
+    }
 }
 
 }  // namespace

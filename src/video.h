@@ -73,7 +73,7 @@ struct Sprites {
     int frame_w;           // frame width, pixels
     int frame_h;           // frame height, pixels
     int first;             // number (for fonts: character code) of frame 0
-    int count;             // frames cut from the sheet (those it holds a part of)
+    int count;             // frames cut from the sheet (those it holds a part of, at most 256)
     SDL_Surface** frames;  // owned, count surfaces frame_w x frame_h in the sheet's
                            // format, colour key set; what the sheet lacks is transparent
 };

@@ -186,6 +186,32 @@ TEST_F(VideoSprites, FramesAreFoundByOffsetAndPlacedByTheConvention) {
     }
 }
 
+// A sheet may hold more frames than are kept cut out; the later ones are
+// drawn from the sheet itself, alike.
+TEST_F(VideoSprites, FramesOfALargeSheetAllDraw) {
+    constexpr int COLS = 20, ROWS = 15, SIDE = 3;  // 300 frames
+    std::vector<fixture::Rgba> colours;
+    for (int n = 0; n < COLS * ROWS; ++n) colours.push_back(glyph_colour(n));
+    const std::string path = dir.file("large.png");
+    write_sheet(path, SIDE, SIDE, COLS, ROWS, colours);
+    const Sprites* sheet = video_load_sprites(path.c_str(), SIDE, SIDE, 0);
+    for (const int frame : {0, 255, 256, 299, 300}) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        clear();
+        video_draw_sprite(sheet, frame, 10, 10, surface);
+        const bool drawn = frame < COLS * ROWS;
+        const Uint16 want = drawn ? rgb565(colours[static_cast<std::size_t>(frame)]) : BACKGROUND;
+        int wrong = 0;
+        for (int y = 0; y < VIDEO_HEIGHT; ++y) {
+            for (int x = 0; x < VIDEO_WIDTH; ++x) {
+                const bool inside = x >= 10 && x < 10 + SIDE && y >= 10 && y < 10 + SIDE;
+                if (pixel(surface, x, y) != (inside ? want : BACKGROUND)) ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(VideoSprites, FullWidthAndOverWideFramesCentreByTruncation) {
     struct Case {
         const char* name;
