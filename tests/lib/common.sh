@@ -100,18 +100,19 @@ wait_for_line() {
 
 # headless_game OUT ERR LINE COMMAND...: the game with no window and no sound
 # card, its output in OUT and ERR; once LINE is logged, SIGINT ends it as a
-# closed window would. Sets STATUS.
+# closed window would. Sets STATUS. Each wait lasts up to HEADLESS_WAIT
+# seconds (default 20; longer for a game run under valgrind).
 headless_game() {
-    local out=$1 err=$2 line=$3 game
+    local out=$1 err=$2 line=$3 game seconds=${HEADLESS_WAIT:-20}
     shift 3
     # (A script's background jobs start with SIGINT ignored; give it back.)
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy env --default-signal=INT "$@" >"$out" 2>"$err" &
     game=$!
     PIDS+=($game)
-    wait_for_line "$out" "$line" 20
+    wait_for_line "$out" "$line" "$seconds"
     sleep 0.5
     kill -INT $game
-    wait_exit $game 20
+    wait_exit $game "$seconds"
 }
 
 # expect_line FILE LINE: the file holds the line whole.

@@ -11,15 +11,9 @@ cd "$WORK/game"
 
 OUT="$WORK/out"
 ERR="$WORK/err"
-XDG_DATA_HOME="$WORK/data" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy env --default-signal=INT \
+HEADLESS_WAIT=120 headless_game "$OUT" "$ERR" "Loading texture:" XDG_DATA_HOME="$WORK/data" \
     valgrind --leak-check=full --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible --error-exitcode=9 \
-    --suppressions="$SUPPRESSIONS" ./gyrotube >"$OUT" 2>"$ERR" &
-game=$!
-PIDS+=($game)
-wait_for_line "$OUT" "Loading texture:" 120
-sleep 1
-kill -INT $game
-wait_exit $game 120
+    --suppressions="$SUPPRESSIONS" ./gyrotube
 [ "$STATUS" -eq 0 ] || fail "exit status $STATUS under valgrind"
 expect_order "$OUT" "Free textures:" "Free level maps:" "Free level set." "Free samples:" "Free sprites:"
 grep -q "ERROR SUMMARY: 0 errors" "$ERR" || fail "valgrind found errors: $(grep -A12 'lost in loss record' "$ERR" | head -40)"
