@@ -2,7 +2,7 @@
 // flip: the update, the tube, the sparks and HUD, and the volume bar (shown,
 // as while a volume button is held). The first level of the default set, the
 // display opened headless, no sound device (voices start but nothing mixes:
-// the mixer has a benchmark of its own), and the pacer clock driven by hand.
+// the mixer has a benchmark of its own), every pass on time.
 //
 //   frame_bench                 Google Benchmark timings (time per frame)
 //   frame_bench --callgrind     plays a fixed number of frames with callgrind's
@@ -11,7 +11,6 @@
 #include "audio.h"
 #include "game.h"
 #include "main.h"
-#include "timer.h"
 #include "video.h"
 
 #include <benchmark/benchmark.h>
@@ -24,18 +23,12 @@
 namespace {
 
 constexpr int CALLGRIND_FRAMES = 20;
-constexpr int PERIOD_MS = 27;            // the game's frame period at 37 fps
 constexpr int RACE_LEAD_IN = 40;         // frames of racing before measuring
 constexpr int RUNUP_LIMIT = 2000;        // frames allowed to reach the start line
 constexpr const char* LEVEL_SET = "levels/default.txt";
 
-// What the main loop does for one pass, less polling and the flip.
-void frame(SDL_Surface* surface, ControlFlags flags) {
-    ++timer_frame;  // as timer_tick moves the pacer clock on
-    game_update(&flags, 1);
-    game_draw(surface);
-    main_draw_volume_bar(surface, flags, 1);
-}
+// What the main loop does for one pass on time, less polling and the flip.
+void frame(SDL_Surface* surface, ControlFlags flags) { main_pass(flags, 1, false, flags, surface); }
 
 // Opens the display, loads the default level set and rides into the race.
 SDL_Surface* start_race() {
@@ -47,11 +40,9 @@ SDL_Surface* start_race() {
     audio_device.format = AUDIO_S16LSB;
     audio_device.channels = 1;
     game_load_level_set(LEVEL_SET);
-    timer_period = PERIOD_MS;
-    timer_frame = 1;
     frame(surface, CTRL_ACTION);
-    for (int i = 0; i < RUNUP_LIMIT && game_state != STATE_RACE; ++i) frame(surface, CTRL_UP);
-    if (game_state != STATE_RACE) {
+    for (int i = 0; i < RUNUP_LIMIT && game_ride.state != STATE_RACE; ++i) frame(surface, CTRL_UP);
+    if (game_ride.state != STATE_RACE) {
         std::fprintf(stderr, "the race did not start\n");
         std::exit(1);
     }

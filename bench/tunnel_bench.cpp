@@ -62,9 +62,11 @@ struct Scene {
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
-    void render(const View& v) const {
-        tunnel_render(v.x, v.y, v.depth, v.rotation, rings.data(), LEVEL_RINGS, texture.get(),
-                      target);
+    void render(const View& v) {
+        const LevelMap map = {rings.data(), LEVEL_RINGS};
+        if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+        tunnel_render({v.x, v.y, v.depth, v.rotation, texture.get(), &map}, static_cast<std::uint16_t*>(target->pixels));
+        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     }
 };
 
@@ -157,7 +159,7 @@ int count_instructions(const char* which) {
         std::fprintf(stderr, "unknown view %s: setup, race or floor\n", which);
         return 2;
     }
-    const Scene& s = scene();
+    Scene& s = scene();
     CALLGRIND_START_INSTRUMENTATION;
     for (int i = 0; i < CALLGRIND_FRAMES; ++i) {
         if (view) {

@@ -3,7 +3,6 @@
 #include "audio.h"
 
 #include "cache.h"
-#include "console.h"
 
 #include <algorithm>
 #include <climits>
@@ -475,9 +474,9 @@ void open_silent_device() {
 
 }  // namespace
 
-void audio_init() {
+void audio_init(bool device_required) {
     const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    if (!started && CONSOLE_SOUND_REQUIRED) {
+    if (!started && device_required) {
         error_at_line(1, errno, SOURCE, LINE_INIT, "%s", SDL_GetError());
     }
     std::atexit(audio_shutdown);
@@ -492,7 +491,7 @@ void audio_init() {
     // requested one and converts for hardware that runs another, so the mixer
     // never writes a format the device would misread.
     if (!started || SDL_OpenAudio(&audio_device, nullptr) != 0) {
-        if (CONSOLE_SOUND_REQUIRED) error_at_line(1, errno, SOURCE, LINE_OPEN, "%s", SDL_GetError());
+        if (device_required) error_at_line(1, errno, SOURCE, LINE_OPEN, "%s", SDL_GetError());
         open_silent_device();
     }
     audio_stop_all();

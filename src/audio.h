@@ -47,8 +47,11 @@ extern std::atomic<std::uint16_t> audio_volume;
 
 // Opens the device (22050 Hz, S16LSB, mono, 256-frame buffers) and starts the
 // mixer. The mixer always writes that format; the library converts it for a
-// device that runs another. Failures are fatal (src/audio 107, 117).
-void audio_init();
+// device that runs another. With device_required, failures are fatal
+// (src/audio 107, 117); without, a device that cannot be opened gives one
+// warning line on standard error and the library's silent driver, so voices
+// still start and end.
+void audio_init(bool device_required);
 
 // The device callback: mixes the voices into stream (len bytes, two per
 // frame). Leaves stream untouched when nothing is active.

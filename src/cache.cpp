@@ -1,6 +1,6 @@
 #include "cache.h"
 
-#include "console.h"
+#include "install_paths.h"
 
 #include <SDL.h>
 
@@ -46,8 +46,8 @@ char* find_base() {
     }
     char* canonical = realpath(dir, nullptr);
     if (!canonical) return nullptr;
-    if (CONSOLE_INSTALLED_DATA && !holds_game_data(canonical)) {
-        char* installed = realpath((std::string(canonical) + "/" + CONSOLE_INSTALLED_DATA).c_str(), nullptr);
+    if (GYROTUBE_INSTALLED_DATA && !holds_game_data(canonical)) {
+        char* installed = realpath((std::string(canonical) + "/" + GYROTUBE_INSTALLED_DATA).c_str(), nullptr);
         if (installed && holds_game_data(installed)) {
             std::free(canonical);
             canonical = installed;

@@ -45,7 +45,7 @@ char* cache_strdup(const char* text);
 
 // Resolves a relative file name against the game's folder, found once: the
 // executable's directory, or on the desktop, when that holds no "data" folder,
-// the installed data folder (CONSOLE_INSTALLED_DATA). An absolute name comes
+// the installed data folder (GYROTUBE_INSTALLED_DATA, none on the handheld). An absolute name comes
 // back as the same pointer. Otherwise the result is a shared buffer that the
 // next call overwrites (use it at once, never free it); while the executable's
 // directory cannot be found, name itself comes back.

@@ -1,9 +1,9 @@
 #include "main.h"
 
 #include "audio.h"
-#include "console.h"
 #include "game.h"
 #include "options.h"
+#include "platform.h"
 #include "session.h"
 #include "timer.h"
 #include "video.h"
@@ -18,10 +18,10 @@ SDL_Joystick* main_joystick;
 int main_volume_step;
 int main_volume_bar;
 bool main_focus_lost;
+bool main_full_screen;
 
 namespace {
 
-constexpr int FRAMES_PER_SECOND = 37;
 constexpr const char* DEFAULT_LEVEL_SET = "levels/default.txt";
 constexpr const char* TITLE_BANNER = "Gyrotube - a race through the tube";
 
@@ -48,36 +48,58 @@ constexpr int FONT_W = 8, FONT_H = 8, FONT_FIRST = 32;
 std::uint32_t frozen_ticks() { return 0; }
 void no_delay(std::uint32_t) {}
 
+// What the player does while a replay plays, and the presses made while a
+// pass waited, which count in the next pass.
+ControlFlags playback_live;
+ControlFlags waited_presses;
+
+// Between the slices of a long playback wait: the player's controls still
+// count. False on a quit.
+bool poll_playback() {
+    const bool going_on = main_poll_events(&playback_live);
+    waited_presses |= playback_live & PER_PASS_FLAGS;
+    return going_on;
+}
+
 // Plays the replay loaded by session_play: in the window at the pacer's
 // speed, with quit, pause (holding the playback) and volume live; headless,
 // as fast as it goes. Returns false on a quit.
-bool play_replay(SDL_Surface* surface, bool headless) {
-    ControlFlags live = 0;
+bool play_replay(bool headless) {
+    ControlFlags& live = playback_live;
+    live = 0;
+    waited_presses = 0;
     bool held = false;
     for (;;) {
         if (!headless) {
-            live &= static_cast<ControlFlags>(~PER_PASS_FLAGS);
+            live = static_cast<ControlFlags>((live & ~PER_PASS_FLAGS) | waited_presses);
+            waited_presses = 0;
             if (!main_poll_events(&live)) return false;
             main_apply_volume(&live);
             if (live & CTRL_PAUSE) held = !held;
         }
-        ControlFlags flags = 0;
-        int frames = 1;
+        SDL_Surface* surface = headless ? nullptr : video_surface();
         if (held) {
             SDL_Delay(static_cast<Uint32>(timer_period));
+            game_draw(surface);
+            main_draw_volume_bar(surface, live, 1);
         } else {
+            ControlFlags flags = 0;
+            int frames = 1;
             if (!session_next(&flags, &frames)) break;
-            timer_advance(frames);
-            session_update(&flags, frames);
+            if (!timer_advance(frames, headless ? nullptr : poll_playback)) return false;
+            main_pass(flags, frames, false, live, surface);
         }
-        if (headless) continue;
-        surface = video_surface();  // F11 may have set a new display mode
-        game_draw(surface);
-        main_draw_volume_bar(surface, live, frames);
-        video_present();
+        if (!headless) video_present();
     }
     session_end();
     return true;
+}
+
+// The other display mode: a window (the one the library scales) or full
+// screen, set again rather than toggled.
+void switch_display_mode() {
+    main_full_screen = !main_full_screen;
+    video_init(main_full_screen ? 1 : 0);
 }
 
 }  // namespace
@@ -101,9 +123,9 @@ void main_return_to_menu() {
     // Last of the exit chain: the library is shut down before the menu
     // program takes over, so a full-screen mode it set is undone.
     SDL_Quit();
-    if (main_regs) console_unmap_registers(main_regs);
+    if (main_regs) platform_unmap_registers(main_regs);
     main_regs = nullptr;
-    console_exec_menu();
+    platform_exec_menu();
 }
 
 void main_close_joystick() {
@@ -114,21 +136,21 @@ void main_close_joystick() {
 bool main_button(ControlFlags* flags, int button, bool down) {
     auto held = [&](ControlFlags bit) { *flags = down ? (*flags | bit) : (*flags & ~bit); };
     switch (button) {
-    case CONSOLE_UP: held(CTRL_UP); break;
-    case CONSOLE_LEFT: held(CTRL_LEFT); break;
-    case CONSOLE_DOWN: held(CTRL_DOWN); break;
-    case CONSOLE_RIGHT: held(CTRL_RIGHT); break;
-    case CONSOLE_START: return !down;
-    case CONSOLE_L:
-    case CONSOLE_R:
+    case PLATFORM_UP: held(CTRL_UP); break;
+    case PLATFORM_LEFT: held(CTRL_LEFT); break;
+    case PLATFORM_DOWN: held(CTRL_DOWN); break;
+    case PLATFORM_RIGHT: held(CTRL_RIGHT); break;
+    case PLATFORM_START: return !down;
+    case PLATFORM_L:
+    case PLATFORM_R:
         if (down) *flags |= CTRL_PAUSE;
         break;
-    case CONSOLE_A:
-    case CONSOLE_B:
+    case PLATFORM_A:
+    case PLATFORM_B:
         if (down) *flags |= CTRL_ACTION;
         break;
-    case CONSOLE_VOLUME_UP: main_volume_step = down ? VOLUME_STEP : 0; break;
-    case CONSOLE_VOLUME_DOWN: main_volume_step = down ? -VOLUME_STEP : 0; break;
+    case PLATFORM_VOLUME_UP: main_volume_step = down ? VOLUME_STEP : 0; break;
+    case PLATFORM_VOLUME_DOWN: main_volume_step = down ? -VOLUME_STEP : 0; break;
     default: break;
     }
     return true;
@@ -138,18 +160,22 @@ bool main_poll_events(ControlFlags* flags) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) return false;
-        if (console_focus_lost(event)) main_focus_lost = true;
-        ConsoleButton changes[CONSOLE_MAX_BUTTONS];
-        const int n = console_translate(event, changes);
+        if (platform_focus_lost(event)) main_focus_lost = true;
+        PlatformButton changes[PLATFORM_MAX_BUTTONS];
+        const int n = platform_translate(event, changes);
         for (int i = 0; i < n; ++i) {
-            if (!main_button(flags, changes[i].button, changes[i].down)) return false;
+            if (changes[i].button == PLATFORM_DISPLAY_MODE) {
+                if (changes[i].down) switch_display_mode();
+            } else if (!main_button(flags, changes[i].button, changes[i].down)) {
+                return false;
+            }
         }
     }
     return true;
 }
 
 void main_hold_race(ControlFlags* flags, int* frames) {
-    const ConsolePass pass = console_pass(*frames, timer_period, game_state == STATE_RACE, main_focus_lost);
+    const PlatformPass pass = platform_pass(*frames, timer_period, game_ride.state == STATE_RACE, main_focus_lost);
     main_focus_lost = false;
     timer_drop(*frames - pass.frames);
     *frames = pass.frames;
@@ -180,11 +206,22 @@ void main_draw_volume_bar(SDL_Surface* surface, ControlFlags flags, int frames) 
                  SDL_MapRGB(surface->format, static_cast<Uint8>(red), static_cast<Uint8>(green), 0));
 }
 
+void main_pass(ControlFlags flags, int frames, bool live, ControlFlags shown, SDL_Surface* surface) {
+    if (live) {
+        main_hold_race(&flags, &frames);
+        shown = flags;
+    }
+    session_update(flags, frames);
+    if (!surface) return;
+    game_draw(surface);
+    main_draw_volume_bar(surface, shown, frames);
+}
+
 int main_run(int argc, char** argv) {
     // The command line is read before anything is shown or opened: help, the
     // version and a usage error leave no window, no sound and no log behind.
     Options options{};
-    if (CONSOLE_TAKES_OPTIONS) {
+    if (platform_takes_options) {
         switch (options_parse(argc, argv, &options, stdout, stderr)) {
         case OPTIONS_RUN: break;
         case OPTIONS_EXIT: return 0;
@@ -203,55 +240,53 @@ int main_run(int argc, char** argv) {
     // Progress lines go out as they happen, even into a pipe or a log file.
     setvbuf(stdout, nullptr, _IOLBF, 0);
     puts(TITLE_BANNER);
-    if (std::atexit(main_return_to_menu) != 0) console_exec_menu();
-    main_regs = console_map_registers();
-    console_prepare();
+    if (std::atexit(main_return_to_menu) != 0) platform_exec_menu();
+    main_regs = platform_map_registers();
+    platform_prepare();
 
     if (SDL_Init(SDL_INIT_JOYSTICK) != 0) error_at_line(1, errno, "src/main", 218, "%s", SDL_GetError());
-    if (CONSOLE_JOYSTICK_REQUIRED || SDL_NumJoysticks() > 0) {
+    if (platform_joystick_required || SDL_NumJoysticks() > 0) {
         main_joystick = SDL_JoystickOpen(0);
         if (!main_joystick) error_at_line(1, errno, "src/main", 220, "%s", SDL_GetError());
     }
     std::atexit(main_close_joystick);
 
-    SDL_Surface* surface = video_init(options.headless ? 0 : 1);
-    if (!options.headless) console_dress_window();
+    video_open();
+    platform_settle_window();
+    main_full_screen = !options.headless;
+    SDL_Surface* surface = video_init(main_full_screen ? 1 : 0);
+    if (!options.headless) platform_dress_window();
     SDL_ShowCursor(0);
     if (!options.headless) main_show_loading_screen(surface);
-    audio_init();
+    audio_init(platform_sound_required);
     if (!options.play.empty()) {
         session_report(stdout);
         if (options.headless) timer_set_clock(frozen_ticks, no_delay);
-        timer_init(FRAMES_PER_SECOND);
+        timer_init(RIDE_RATE);
         for (const char* replay : options.play) {
             session_play(replay);
-            if (!play_replay(surface, options.headless)) break;
+            if (!play_replay(options.headless)) break;
         }
         return 0;
     }
 
     game_load_level_set(level_set);
-    if (options.level > game_level_count) {
-        error(1, 0, "level %d is past the level set's %d levels", options.level, game_level_count);
+    if (options.level > levels_set.count) {
+        error(1, 0, "level %d is past the level set's %d levels", options.level, levels_set.count);
     }
     if (options.level > 0) game_start_level(options.level - 1);
     if (options.record) session_record(options.record, level_set);
     // The desktop keeps the ride of each new best time.
-    if (CONSOLE_TAKES_OPTIONS) session_keep_best_runs(level_set);
-    timer_init(FRAMES_PER_SECOND);
+    if (platform_takes_options) session_keep_best_runs(level_set);
+    timer_init(RIDE_RATE);
 
     ControlFlags flags = 0;
     for (;;) {
         flags &= static_cast<ControlFlags>(~PER_PASS_FLAGS);
         if (!main_poll_events(&flags)) return 0;
         main_apply_volume(&flags);
-        int frames = timer_tick();
-        main_hold_race(&flags, &frames);
-        session_update(&flags, frames);
-        // F11 sets the display mode again, which may give a new surface.
-        surface = video_surface();
-        game_draw(surface);
-        main_draw_volume_bar(surface, flags, frames);
+        // The display mode may have been set again, with a new surface.
+        main_pass(flags, timer_tick(), true, flags, video_surface());
         video_present();
     }
 }

@@ -1,5 +1,5 @@
-// The shell: start-up, the exit chain ending in the console's menu program,
-// the main loop, the button table and the master volume bar.
+// The shell: start-up, the exit chain ending in the platform's hand-over, the
+// main loop and its one pass, the button table and the master volume bar.
 #pragma once
 
 #include "game.h"
@@ -11,27 +11,28 @@ extern SDL_Joystick* main_joystick;  // joystick 0, or null on a desktop without
 extern int main_volume_step;         // +5 / -5 while a volume button is held, else 0
 extern int main_volume_bar;          // frame periods left to show the volume bar
 extern bool main_focus_lost;         // the game lost the focus since the last update (desktop)
+extern bool main_full_screen;        // the display mode set last is full screen
 
 // Exit handler, the last of the chain: shuts the SDL library down, releases
-// the register window and hands over to the console's menu program (returns
+// the register window and hands over to the handheld's menu program (returns
 // only when that cannot be executed).
 void main_return_to_menu();
 
 // Exit handler: closes joystick 0.
 void main_close_joystick();
 
-// Applies one console button change to the flags. Returns false when it
-// quits (Start pressed).
+// Applies one button change to the flags. Returns false when it quits
+// (Start pressed).
 bool main_button(ControlFlags* flags, int button, bool down);
 
-// Drains the event queue into the flags, and a focus loss into
-// main_focus_lost. Returns false on a quit (Start or SDL_QUIT); the rest of
-// the queue is left.
+// Drains the event queue into the flags, a focus loss into main_focus_lost,
+// and a request for the other display mode into the display. Returns false
+// on a quit (Start or SDL_QUIT); the rest of the queue is left.
 bool main_poll_events(ControlFlags* flags);
 
-// Before the update: the desktop's rule for focus loss and stalls (see
-// console_pass) applied to the pass's flags and frame count, with the periods
-// it does not count taken off the pacer. Clears main_focus_lost.
+// Before the update: the platform's rule for focus loss and stalls (see
+// platform_pass) applied to the pass's flags and frame count, with the
+// periods it does not count taken off the pacer. Clears main_focus_lost.
 void main_hold_race(ControlFlags* flags, int* frames);
 
 // Applies a held volume button to audio_volume, clamped to 0..256, and marks
@@ -41,6 +42,13 @@ void main_apply_volume(ControlFlags* flags);
 // Keeps the volume bar up for 10 frame periods after a change and draws it
 // while it is up.
 void main_draw_volume_bar(SDL_Surface* surface, ControlFlags flags, int frames);
+
+// One pass of the main loop once its controls are known: a live pass (the
+// player's controls and the pacer's frames) goes through main_hold_race; the
+// update, kept and reported by the session; then, unless surface is null,
+// the frame drawn onto it with the volume bar as shown (the live controls;
+// a played replay's own never move the bar). The caller presents the frame.
+void main_pass(ControlFlags flags, int frames, bool live, ControlFlags shown, SDL_Surface* surface);
 
 // Clears the surface and shows the title banner over "Please wait...",
 // loading the splash and font sheets.

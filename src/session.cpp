@@ -1,7 +1,6 @@
 #include "session.h"
 
 #include "replay.h"
-#include "timer.h"
 #include "tunnel.h"
 
 #include <cerrno>
@@ -12,8 +11,6 @@
 
 namespace {
 
-constexpr int DEPTH_SHIFT = 3;          // depth >> 3 is the ring
-constexpr int MS_PER_CENTISECOND = 10;
 constexpr const char* BEST_TIMES_EXTENSION = ".hi";
 constexpr const char* BEST_RUN_SUFFIX = ".replay";
 
@@ -47,13 +44,13 @@ bool in_level(GameState state) {
 
 void report_line(const char* outcome) {
     if (!report) return;
-    std::fprintf(report, "level %d \"%s\": %s\n", game_level + 1, game_levels[game_level].name, outcome);
+    std::fprintf(report, "level %d \"%s\": %s\n", game_ride.level + 1, levels_set.levels[game_ride.level].name, outcome);
 }
 
 // A level's entry for a replay, with the map now in the view (the level has
 // just started).
 ReplayLevel level_entry(int best_time) {
-    return {game_level + 1, best_time, map_fingerprint(game_view.map), 0};
+    return {game_ride.level + 1, best_time, map_fingerprint(levels_set.levels[game_ride.level].map), 0};
 }
 
 void save_recording() {
@@ -71,7 +68,7 @@ void keep_pass(Replay* replay, bool* full, ControlFlags flags, int frames, const
 }
 
 void save_best_run() {
-    const std::string path = session_best_run_path(best_run_set.c_str(), game_level + 1);
+    const std::string path = session_best_run_path(best_run_set.c_str(), game_ride.level + 1);
     if (attempt_full) return;
     if (replay_save(path.c_str(), attempt)) {
         std::printf("Best run kept: %s\n", path.c_str());
@@ -87,21 +84,21 @@ void save_best_run() {
     std::abort();  // not reached: error_at_line exits with status 1
 }
 
-// The level game_level has just started: in a played replay it must be one
+// The ride's level has just started: in a played replay it must be one
 // the replay lists, checked at its start.
 void level_started() {
-    const Level& level = game_levels[game_level];
-    if (playing && !replay_level(played, game_level + 1)) {
-        refuse(played.start_line, "level " + std::to_string(game_level + 1) + " is ridden but not listed");
+    const int level = game_ride.level;
+    if (playing && !replay_level(played, level + 1)) {
+        refuse(played.start_line, "level " + std::to_string(level + 1) + " is ridden but not listed");
     }
-    if (recording && !replay_level(recorded, game_level + 1)) {
-        recorded.levels.push_back(level_entry(recorded_best_times[static_cast<std::size_t>(game_level)]));
+    if (recording && !replay_level(recorded, level + 1)) {
+        recorded.levels.push_back(level_entry(recorded_best_times[static_cast<std::size_t>(level)]));
     }
     if (keeping_best_runs) {
         attempt = Replay{};
         attempt.level_set = best_run_set;
-        attempt.start = game_level + 1;
-        attempt.levels.push_back(level_entry(level.best_time));
+        attempt.start = level + 1;
+        attempt.levels.push_back(level_entry(game_ride.best_time));
         attempt_full = false;
     }
 }
@@ -114,9 +111,9 @@ void session_record(const char* path, const char* level_set) {
     recorded = Replay{};
     recorded.level_set = level_set;
     recorded_best_times.clear();
-    for (int i = 0; i < game_level_count; ++i) recorded_best_times.push_back(game_levels[i].best_time);
-    if (game_state == STATE_RUNUP) {
-        recorded.start = game_level + 1;
+    for (int i = 0; i < levels_set.count; ++i) recorded_best_times.push_back(levels_set.levels[i].best_time);
+    if (game_ride.state == STATE_RUNUP) {
+        recorded.start = game_ride.level + 1;
         level_started();
     }
     std::atexit(save_recording);
@@ -125,11 +122,11 @@ void session_record(const char* path, const char* level_set) {
 void session_keep_best_runs(const char* level_set) {
     keeping_best_runs = true;
     best_run_set = level_set;
-    if (game_state == STATE_RUNUP) level_started();
+    if (game_ride.state == STATE_RUNUP) level_started();
 }
 
 std::string session_best_run_path(const char* level_set, int level) {
-    char* best_times = game_best_times_file(level_set, true);
+    char* best_times = levels_best_times_file(level_set, true);
     if (!best_times) {
         errno = ENOMEM;
         error(1, errno, "best-run path");
@@ -149,18 +146,16 @@ void session_play(const char* path) {
     if (!replay_load(path, &played, &problem)) refuse(problem.line, problem.message);
     std::printf("Playing replay: %s\n", path);
     game_load_level_set(played.level_set.c_str(), false);
-    // As at program start: nothing the last replay left counts down.
-    game_countdown = 0;
-    if (played.start > game_level_count) {
+    if (played.start > levels_set.count) {
         refuse(played.start_line, "level " + std::to_string(played.start) + " is past the level set's " +
-                                      std::to_string(game_level_count) + " levels");
+                                      std::to_string(levels_set.count) + " levels");
     }
     for (const ReplayLevel& entry : played.levels) {
-        if (entry.number > game_level_count) {
+        if (entry.number > levels_set.count) {
             refuse(entry.line, "level " + std::to_string(entry.number) + " is past the level set's " +
-                                   std::to_string(game_level_count) + " levels");
+                                   std::to_string(levels_set.count) + " levels");
         }
-        Level& level = game_levels[entry.number - 1];
+        Level& level = levels_set.levels[entry.number - 1];
         if (map_fingerprint(tunnel_load_level_map(level.map_path)) != entry.map) {
             refuse(entry.line, "level " + std::to_string(entry.number) + "'s map \"" + level.map_path +
                                    "\" has changed since the ride was recorded");
@@ -170,6 +165,8 @@ void session_play(const char* path) {
     playing = true;
     run_index = 0;
     run_done = 0;
+    // The ride's own record of the level it starts on is the replay's.
+    game_ride = ride_title(levels_set);
     if (played.start == REPLAY_FROM_TITLE) return;
     game_start_level(played.start - 1);
     level_started();
@@ -189,29 +186,31 @@ bool session_next(ControlFlags* flags, int* frames) {
 
 void session_report(std::FILE* out) { report = out; }
 
-void session_update(const ControlFlags* flags, int frames) {
-    if (recording) keep_pass(&recorded, &recording_full, *flags, frames, "Recording");
-    const GameState before = game_state;
-    const std::uint32_t ring = game_view.depth >> DEPTH_SHIFT;
-    game_update(flags, frames);
-    const GameState after = game_state;
-    if (after == STATE_RUNUP && before != STATE_RUNUP) {
-        level_started();
-        return;  // the pass that starts a level is not part of its ride
+void session_update(ControlFlags flags, int frames) {
+    if (recording) keep_pass(&recorded, &recording_full, flags, frames, "Recording");
+    const RideEvents& events = game_update(flags, frames);
+    for (int i = 0; i < events.count; ++i) {
+        const RideEvent& e = events.list[i];
+        if (e.kind == RIDE_LEVEL_ENTERED && game_ride.state == STATE_RUNUP) {
+            level_started();
+            return;  // the pass that starts a level is not part of its ride
+        }
     }
-    if (keeping_best_runs) keep_pass(&attempt, &attempt_full, *flags, frames, "Best run");
-    if (before == STATE_RACE && (after == STATE_FINISHED || after == STATE_NAME_ENTRY)) {
-        const int t = timer_elapsed() / MS_PER_CENTISECOND;
-        char outcome[48];
-        std::snprintf(outcome, sizeof outcome, "finished in %d:%.2d.%.2d", t / 6000, t / 100 % 60, t % 100);
-        report_line(outcome);
-    } else if (before == STATE_RACE && (after == STATE_CRASHED || after == STATE_GAME_OVER)) {
-        report_line(("crashed at ring " + std::to_string(ring)).c_str());
-    } else if (before == STATE_NAME_ENTRY && after == STATE_FINISHED && keeping_best_runs) {
-        save_best_run();
+    if (keeping_best_runs) keep_pass(&attempt, &attempt_full, flags, frames, "Best run");
+    for (int i = 0; i < events.count; ++i) {
+        const RideEvent& e = events.list[i];
+        if (e.kind == RIDE_RACE_FINISHED) {
+            char time[RIDE_TIME_TEXT];
+            ride_format_time(time, sizeof time, static_cast<int>(e.value), '.');
+            report_line((std::string("finished in ") + time).c_str());
+        } else if (e.kind == RIDE_RACE_CRASHED) {
+            report_line(("crashed at ring " + std::to_string(e.value)).c_str());
+        } else if (e.kind == RIDE_RECORD && keeping_best_runs) {
+            save_best_run();
+        }
     }
 }
 
 void session_end() {
-    if (in_level(game_state)) report_line("quit");
+    if (in_level(game_ride.state)) report_line("quit");
 }

@@ -19,7 +19,7 @@ void session_record(const char* path, const char* level_set);
 void session_keep_best_runs(const char* level_set);
 
 // The best-run replay of a level (1-based) of a level set: the best-times
-// file's path (game_best_times_file, folders made) with "-N.replay" in place
+// file's path (levels_best_times_file, folders made) with "-N.replay" in place
 // of its ".hi".
 std::string session_best_run_path(const char* level_set, int level);
 
@@ -40,7 +40,7 @@ void session_report(std::FILE* out);
 
 // One update: game_update(flags, frames), with the pass kept and reported as
 // the session asks.
-void session_update(const ControlFlags* flags, int frames);
+void session_update(ControlFlags flags, int frames);
 
 // The session's end: reports a quit when it ends in a level.
 void session_end();

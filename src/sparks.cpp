@@ -2,6 +2,8 @@
 
 #include "video.h"
 
+#include <cstdlib>
+
 std::int32_t sparks_frame;
 
 namespace {
@@ -13,7 +15,49 @@ constexpr int FIXED_SHIFT = 8;  // 24.8 positions: pixels * 256
 constexpr SDL_Color BRIGHT = {200, 200, 255, 0};  // pale blue-white, 0xFFC8C8
 constexpr SDL_Color DARK = {0, 0, 127, 0};        // dark blue, 0x7F0000
 
+constexpr int SPARKS_PER_THROW = 20;
+constexpr int RAND_LIMIT = 2147483647;    // largest value of the C library's rand
+constexpr int SIDE_SPEED = 1280;          // 8.8: 5 pixels a frame period
+constexpr int RISE_SPEED = 1280;          // 8.8: at most 5 pixels a frame period upwards
+constexpr int RISE_DIVISOR = RAND_LIMIT / RISE_SPEED;
+constexpr std::int32_t SPARK_START_X = 160 << FIXED_SHIFT;  // middle of the screen
+constexpr std::int32_t SPARK_START_Y = 240 << FIXED_SHIFT;  // just below the last row
+constexpr int SPARK_MIN_LIFE = 10;
+
 }  // namespace
+
+void sparks_throw(SparkPool* pool, int direction) {
+    pool->next += SPARKS_PER_THROW;
+    if (pool->next > SPARKS_POOL - 1) pool->next = 0;
+    const int n = pool->next;
+
+    int lo = -2 * SIDE_SPEED;
+    int hi = 2 * SIDE_SPEED;
+    if (direction > 0) {
+        lo = -SIDE_SPEED * direction;
+        hi = 2 * SIDE_SPEED * direction;
+    } else if (direction < 0) {
+        lo = 2 * SIDE_SPEED * direction;
+        hi = -SIDE_SPEED * direction;
+    }
+    const int width = hi - lo;
+    const int divisor = RAND_LIMIT / width;
+
+    for (int i = n; i < n + SPARKS_PER_THROW; ++i) {
+        // Rejection keeps both draws uniform over their ranges.
+        int f;
+        do f = std::rand() / divisor; while (f >= width);
+        int g;
+        do g = std::rand() / RISE_DIVISOR; while (g == RISE_SPEED);
+        const int vx = lo + f;
+        Spark& s = pool->sparks[i];
+        s.x = SPARK_START_X + vx;
+        s.y = SPARK_START_Y;
+        s.vx = static_cast<std::int16_t>(vx);
+        s.vy = static_cast<std::int16_t>(g - RISE_SPEED);
+        s.life = i % 8 + SPARK_MIN_LIFE;
+    }
+}
 
 void sparks_update(Spark* pool, int count, int frames) {
     for (int i = 0; i < count; ++i) {

@@ -5,15 +5,16 @@
 int timer_period;
 std::uint32_t timer_start_ticks;
 int timer_frame;
-int timer_base;
-int timer_stop_mark;
-int timer_pause_mark;
 
 namespace {
 
 constexpr int MAX_RATE = 60;             // frames a second; faster rates are capped
 constexpr int IDLE_PERIOD_MS = 1000;     // period for a rate of 0 or less
 constexpr int MS_PER_SECOND = 1000;
+// The pacer clock counts from a start moved on now and then, so that neither
+// the frame number times the period nor the tick difference ever nears the
+// limits of their types, however long the game runs.
+constexpr int REBASE_MS = 3600 * MS_PER_SECOND;
 
 std::uint32_t sdl_ticks() { return SDL_GetTicks(); }
 void sdl_delay(std::uint32_t ms) { SDL_Delay(ms); }
@@ -21,8 +22,19 @@ void sdl_delay(std::uint32_t ms) { SDL_Delay(ms); }
 TimerTicksFunc ticks = sdl_ticks;
 TimerDelayFunc delay = sdl_delay;
 
-// The pacer clock: the time of the next deadline since timer_init.
-int pacer_clock() { return timer_frame * timer_period; }
+// The pacer clock: the time of the next deadline since timer_start_ticks.
+std::int64_t pacer_clock() { return std::int64_t{timer_frame} * timer_period; }
+
+// Milliseconds from the pacer clock's start to now, as the clock's wrapping
+// difference (the start is never an hour behind for long).
+std::int64_t since_start() { return static_cast<std::int32_t>(ticks() - timer_start_ticks); }
+
+void rebase() {
+    if (pacer_clock() < REBASE_MS) return;
+    const int frames = REBASE_MS / timer_period;
+    timer_start_ticks += static_cast<std::uint32_t>(frames * timer_period);
+    timer_frame -= frames;
+}
 
 }  // namespace
 
@@ -39,63 +51,47 @@ void timer_init(int rate) {
 }
 
 int timer_tick() {
-    const std::uint32_t now = ticks();
-    int lead = pacer_clock() - static_cast<int>(now - timer_start_ticks);
+    std::int64_t lead = pacer_clock() - since_start();
     if (lead > 0) {
         delay(static_cast<std::uint32_t>(lead));
         timer_frame += 1;
+        rebase();
         return 1;
     }
     // Late: report every period that has gone by instead of running extra updates.
-    int frames = 1;
-    while (lead < 0) {
-        lead += timer_period;
-        frames += 1;
-    }
+    const std::int64_t late = (-lead + timer_period - 1) / timer_period;
+    const int frames = 1 + static_cast<int>(late);
     timer_frame += frames;
+    rebase();
     return frames;
 }
 
 void timer_drop(int periods) {
     timer_frame -= periods;
-    timer_start_ticks += static_cast<std::uint32_t>(periods * timer_period);
+    timer_start_ticks += static_cast<std::uint32_t>(periods) * static_cast<std::uint32_t>(timer_period);
 }
 
-void timer_advance(int frames) {
-    timer_frame += frames - 1;
-    const int lead = pacer_clock() - static_cast<int>(ticks() - timer_start_ticks);
-    if (lead > 0) {
+bool timer_advance(int frames, bool (*poll)()) {
+    // The clock moves on whole; only the wait for it is cut into slices.
+    const std::int64_t lead = pacer_clock() + std::int64_t{frames - 1} * timer_period - since_start();
+    bool waited = true;
+    if (lead > 0 && !poll) {
         delay(static_cast<std::uint32_t>(lead));
+    } else if (lead > 0) {
+        for (std::int64_t left = lead; left > 0 && waited; left -= timer_period) {
+            delay(static_cast<std::uint32_t>(left < timer_period ? left : timer_period));
+            waited = poll();
+        }
     } else {
         timer_start_ticks += static_cast<std::uint32_t>(-lead);
     }
-    timer_frame += 1;
-}
-
-void timer_start() {
-    timer_base = pacer_clock();
-    timer_stop_mark = 0;
-    timer_pause_mark = 0;
-}
-
-void timer_stop() {
-    if (timer_stop_mark == 0) timer_stop_mark = pacer_clock();
-}
-
-void timer_reset() { timer_pause_mark = timer_base = timer_stop_mark = 0; }
-
-void timer_pause(std::uint8_t paused) {
-    if (paused) {
-        if (timer_pause_mark == 0) timer_pause_mark = pacer_clock();
-    } else {
-        timer_base += pacer_clock() - timer_pause_mark;
-        timer_pause_mark = 0;
+    // A long update's frames are counted a rebase's worth at a time.
+    const int most = REBASE_MS / timer_period;
+    for (int remaining = frames; remaining > 0;) {
+        const int step = remaining < most ? remaining : most;
+        timer_frame += step;
+        remaining -= step;
+        rebase();
     }
-}
-
-int timer_elapsed() {
-    if (timer_pause_mark != 0) return timer_pause_mark - timer_base;
-    if (timer_stop_mark != 0) return timer_stop_mark - timer_base;
-    if (timer_base == 0) return 0;
-    return pacer_clock() - timer_base;
+    return waited;
 }

@@ -61,8 +61,8 @@ constexpr int TABLE_CENTRE_Y = TUNNEL_TABLE_HEIGHT / 2;
 
 // Wall depth p = view depth + table depth - DEPTH_BIAS; ring k = p >> RING_SHIFT.
 constexpr std::uint32_t DEPTH_BIAS = 32;
-constexpr int RING_SHIFT = 3;             // 8 depth units to a ring
-constexpr int COLUMN_SHIFT = 3;           // 8 angle units to a tile column
+constexpr int RING_SHIFT = TUNNEL_RING_SHIFT;
+constexpr int COLUMN_SHIFT = TUNNEL_COLUMN_SHIFT;
 constexpr int TILE_COLUMNS = 32;
 constexpr int ANGLES = 256;
 constexpr std::uint32_t TEXEL_ROW_ORIGIN = 0xFFFFFFFEu;  // texel row = (-2 - p) mod 256
@@ -95,8 +95,6 @@ constexpr std::uint16_t ALL_BITS = 0xFFFF;
 
 // A level starts with the vanishing point mid-screen, at TUNNEL_START_DEPTH so
 // the start band is in view.
-constexpr std::int32_t VIEW_START_X = 80;
-constexpr std::int32_t VIEW_START_Y = 60;
 
 // For each row distance |dy| from the centre: the count of column distances
 // |dx| with dx^2 + dy^2 <= limit (0 when none).
@@ -550,37 +548,24 @@ void draw_frame(const Frame& frame) {
 
 }  // namespace
 
-void tunnel_render(std::int32_t x, std::int32_t y, std::uint32_t depth, std::uint32_t rotation,
-                   const std::uint32_t* rings, std::int32_t ring_count, const Texture* texture,
-                   SDL_Surface* target) {
+void tunnel_render(const TunnelView& view, std::uint16_t* screen) {
     DepthLookup lookup;
-    const bool band_dimmed = prepare_depths(lookup, depth, rings, ring_count, texture);
+    const bool band_dimmed = prepare_depths(lookup, view.depth, view.map->rings, view.map->count, view.texture);
     RowRuns runs[VIDEO_HEIGHT];
-    find_runs(x, y, runs);
+    find_runs(view.x, view.y, runs);
 
-    if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-    const Frame frame = {tunnel_table + y * TUNNEL_TABLE_WIDTH + x,
-                         static_cast<std::uint16_t*>(target->pixels),
+    const Frame frame = {tunnel_table + view.y * TUNNEL_TABLE_WIDTH + view.x,
+                         screen,
                          runs,
-                         2 * (TABLE_CENTRE_X - x),
-                         TABLE_CENTRE_Y - y,
+                         2 * (TABLE_CENTRE_X - view.x),
+                         TABLE_CENTRE_Y - view.y,
                          {lookup.row, lookup.tiles},
-                         rotation};
+                         view.rotation};
     if (band_dimmed) {
         draw_frame<Light::DIM_WITH_BAND>(frame);
     } else {
         draw_frame<Light::DIM>(frame);
     }
-    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-}
-
-void tunnel_setup_view(TunnelView* view, const char* map_name, const char* texture_name) {
-    view->x = VIEW_START_X;
-    view->y = VIEW_START_Y;
-    view->depth = TUNNEL_START_DEPTH;
-    view->rotation = 0;
-    view->map = tunnel_load_level_map(map_name);
-    view->texture = video_load_texture(texture_name);
 }
 
 LevelMap* tunnel_load_level_map(const char* map_name) {

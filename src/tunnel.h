@@ -31,19 +31,22 @@ constexpr int TUNNEL_TABLE_HEIGHT = 360;
 // time; read-only.
 extern const std::uint32_t tunnel_table[TUNNEL_TABLE_WIDTH * TUNNEL_TABLE_HEIGHT];
 
-// Draws one frame of the tube into target (320x240, 16-bit, rows 640 bytes
-// apart). The caller keeps 0 <= x <= 160 and 0 <= y <= 120.
-void tunnel_render(std::int32_t x, std::int32_t y, std::uint32_t depth, std::uint32_t rotation,
-                   const std::uint32_t* rings, std::int32_t ring_count, const Texture* texture,
-                   SDL_Surface* target);
+constexpr int TUNNEL_RING_SHIFT = 3;                // depth >> 3 is the ring
+constexpr int TUNNEL_COLUMN_SHIFT = 3;              // angle >> 3 is the tile column
+constexpr int TUNNEL_TILE_ANGLE = 1 << TUNNEL_COLUMN_SHIFT;
+constexpr std::uint32_t TUNNEL_ANGLE_MASK = 255;    // only the low 8 bits of an angle count
 
-// Where a level starts: 100 depth units before ring 0 (as an unsigned depth,
-// 2^32 - 100). The run-up is the stretch from here to ring 0.
+// Draws one frame of the tube through view onto screen: the pixels of a
+// 320x240 16-bit picture, rows 640 bytes apart (locked by the caller when its
+// surface needs it). The view keeps 0 <= x <= 160 and 0 <= y <= 120.
+void tunnel_render(const TunnelView& view, std::uint16_t* screen);
+
+// Where a level starts: the window centred in the table, 100 depth units
+// before ring 0 (as an unsigned depth, 2^32 - 100), rotation 0. The run-up is
+// the stretch from here to ring 0.
+constexpr std::int32_t TUNNEL_START_X = 80;
+constexpr std::int32_t TUNNEL_START_Y = 60;
 constexpr std::uint32_t TUNNEL_START_DEPTH = 0u - 100u;
-
-// Resets the view (x 80, y 60, depth -100, rotation 0) and points it at the
-// named map and texture, loading them on first use. Failures are fatal.
-void tunnel_setup_view(TunnelView* view, const char* map_name, const char* texture_name);
 
 // The map for map_name, loaded on the first request and cached by name; owned
 // by the cache. Never null: failures are fatal (src/tunnel 106, 108, 114, 117;

@@ -99,11 +99,14 @@ void put_pixel32(SDL_Surface* s, int x, int y, SDL_Color c) {
 
 }  // namespace
 
+void video_open() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fatal(59);
+    std::atexit(video_shutdown);
+}
+
 SDL_Surface* video_init(int fullscreen) {
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fatal(59);
-        std::atexit(video_shutdown);
-    }
+    video_open();
     Uint32 flags = SDL_HWSURFACE | SDL_ANYFORMAT | SDL_DOUBLEBUF;
     if (fullscreen & 0xff) flags |= SDL_FULLSCREEN;
     video_screen = video_set_mode(VIDEO_WIDTH, VIDEO_HEIGHT, DRAWING_BPP, flags);

@@ -17,8 +17,13 @@ extern SDL_Surface* video_screen;  // the display surface (not owned), or null
 extern SDL_Surface* video_shadow;  // owned RGB565 surface, only on a non-16-bit display
 
 // How the display mode is set; SDL_SetVideoMode by default. A seam for the
-// tests, and for the desktop to look at the desktop before the first mode.
+// tests.
 extern SDL_Surface* (*video_set_mode)(int width, int height, int bpp, Uint32 flags);
+
+// Starts the video subsystem (once; later calls do nothing), so that the
+// desktop can be looked at before the first mode. Failures are fatal
+// (src/video 59).
+void video_open();
 
 // Opens the display (full screen when the low byte of fullscreen is non-zero)
 // and returns the drawing surface. Failures are fatal (src/video 59, 69, 94).

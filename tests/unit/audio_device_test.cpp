@@ -2,6 +2,7 @@
 // mixed sound to a file, and a sample loaded from a WAV file is played.
 
 #include "audio.h"
+#include "platform.h"
 #include "fixtures.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ protected:
         const std::string output = dir.file("output.raw");
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
-        audio_init();
+        audio_init(platform_sound_required);
         EXPECT_EQ(audio_device.format, AUDIO_S16LSB);
         EXPECT_EQ(audio_device.channels, 1);
 
@@ -90,7 +91,7 @@ TEST_F(AudioDevice, MasterVolumeZeroIsSilence) {
 struct NoDevice {
     const char* driver;
     const char* file;           // under a missing folder; null: not set
-    const char* console_lines;  // where the console build stops (a pattern)
+    const char* platform_lines;  // where the console build stops (a pattern)
 };
 const NoDevice NO_DEVICES[] = {
     {"nosuchdriver", nullptr, "(107|117)"},
@@ -109,8 +110,8 @@ TEST(AudioNoDevice, IsFatalOnTheConsole) {
         SCOPED_TRACE(c.driver);
         fixture::TempDir dir;
         take_away_the_device(c, dir);
-        EXPECT_EXIT(audio_init(), ::testing::ExitedWithCode(1),
-                    std::string("src/audio:") + c.console_lines + ": ");
+        EXPECT_EXIT(audio_init(platform_sound_required), ::testing::ExitedWithCode(1),
+                    std::string("src/audio:") + c.platform_lines + ": ");
     }
 }
 
@@ -125,7 +126,7 @@ TEST(AudioNoDevice, TheDesktopWarnsOnceAndTheVoicesStillRun) {
         fixture::TempDir dir;
         take_away_the_device(c, dir);
         ::testing::internal::CaptureStderr();
-        audio_init();
+        audio_init(platform_sound_required);
         const std::string warning = ::testing::internal::GetCapturedStderr();
         EXPECT_TRUE(std::regex_match(warning, std::regex("[^\\n]*: warning: [^\\n]+; playing without sound\\n")))
             << warning;

@@ -2,6 +2,7 @@
 // formats a plain PCM WAV cannot carry, fed to audio_make_sample directly.
 
 #include "audio.h"
+#include "platform.h"
 #include "cache.h"
 #include "fixtures.h"
 
@@ -60,7 +61,7 @@ protected:
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         setenv("SDL_AUDIODRIVER", "dummy", 1);  // no sound card needed
-        audio_init();
+        audio_init(platform_sound_required);
     }
     fixture::TempDir dir;
 };

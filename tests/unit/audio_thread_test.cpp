@@ -3,6 +3,7 @@
 // shared access goes through the audio lock or the atomic master volume.
 
 #include "audio.h"
+#include "platform.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ class AudioThread : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        audio_init();
+        audio_init(platform_sound_required);
     }
 };
 

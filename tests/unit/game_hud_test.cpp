@@ -3,6 +3,7 @@
 // of its own, so texts and pictures are read back from the screen; the tube
 // is a plain grey one, and "nothing drawn" means the pixel is the tube's.
 #include "game_world.h"
+#include "screens.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ using world::FLOOR;
 constexpr int FONT_W = 8, FONT_H = 8, FONT_FIRST = 32, FONT_CODES = 96;
 constexpr int DIGIT_W = 18, DIGIT_H = 20, DIGIT_FRAMES = 12;  // "0" to "9", ":", ";"
 constexpr int SPLASH_FRAMES = 5;
+constexpr int RACE_FRAMES = 2409;  // 65043 ms, shown as 1:05.04
 
 fixture::Rgba glyph_colour(int code) {
     return {static_cast<std::uint8_t>((code & 7) << 5 | 16), static_cast<std::uint8_t>(((code >> 3) & 7) << 5 | 16),
@@ -58,10 +60,10 @@ protected:
         write_sheet(dir.file("throttler.png"), 160, 50, 2, 1,
                     [](int k) { return k == 0 ? GAUGE_EMPTY : GAUGE_FULL; });
         fixture::CaptureStdout quiet;
-        game_font = video_load_sprites(dir.file("font.png").c_str(), FONT_W, FONT_H, FONT_FIRST);
-        game_numbers = video_load_sprites(dir.file("numbers.png").c_str(), DIGIT_W, DIGIT_H, '0');
-        game_splash = video_load_sprites(dir.file("splash.png").c_str(), 320, 64, 0);
-        game_throttler = video_load_sprites(dir.file("throttler.png").c_str(), 160, 50, 0);
+        screens_font = video_load_sprites(dir.file("font.png").c_str(), FONT_W, FONT_H, FONT_FIRST);
+        screens_numbers = video_load_sprites(dir.file("numbers.png").c_str(), DIGIT_W, DIGIT_H, '0');
+        screens_splash = video_load_sprites(dir.file("splash.png").c_str(), 320, 64, 0);
+        screens_throttler = video_load_sprites(dir.file("throttler.png").c_str(), 160, 50, 0);
 
         for (int c = FONT_FIRST; c < FONT_FIRST + FONT_CODES; ++c) glyphs[map(glyph_colour(c))] = static_cast<char>(c);
         for (int k = 0; k < DIGIT_FRAMES; ++k) digits[map(digit_colour(k))] = static_cast<char>('0' + k);
@@ -70,11 +72,10 @@ protected:
         gauge_full = map(GAUGE_FULL);
 
         set_levels({std::vector<std::uint32_t>(2000, FLOOR), std::vector<std::uint32_t>(2000, FLOOR)});
-        game_view.depth = 800;  // deep in the tube: no start or finish band in sight
+        game_ride.depth = 800;  // deep in the tube: no start or finish band in sight
         tube = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
-        tunnel_render(game_view.x, game_view.y, game_view.depth, game_view.rotation, game_view.map->rings,
-                      game_view.map->count, game_view.texture, tube);
-        set_elapsed(0);
+        tunnel_render(ride_view(game_ride, levels_set), static_cast<std::uint16_t*>(tube->pixels));
+        set_race_frames(0);
     }
 
     void TearDown() override { SDL_FreeSurface(tube); }
@@ -100,25 +101,22 @@ protected:
     std::string font_text(int x, int y, int n, int step = 0) const { return read(glyphs, FONT_W, FONT_H, x, y, n, step); }
     std::string digit_text(int x, int y, int n) const { return read(digits, DIGIT_W, DIGIT_H, x, y, n); }
 
-    // The stopwatch stopped at ms milliseconds (0: cleared).
-    static void set_elapsed(int ms) {
-        timer_reset();
-        if (ms != 0) {
-            timer_base = 1;
-            timer_stop_mark = 1 + ms;
-        }
+    // The race clock stopped at frames periods (0: cleared).
+    static void set_race_frames(int frames) {
+        game_ride.clock = frames != 0 ? CLOCK_STOPPED : CLOCK_CLEAR;
+        game_ride.race_frames = frames;
     }
 
     void draw(GameState state, int splash) {
-        game_state = state;
-        game_splash_frame = splash;
+        game_ride.state = state;
+        game_ride.splash = splash;
         game_draw(surface);
     }
 };
 
 TEST_F(Hud, TheGaugeFillsFromTheLeftTwoColumnsPerUnitOfSpeed) {
     for (int speed : {0, 1, 40, 79, 80}) {
-        game_speed = speed;
+        game_ride.speed = speed;
         draw(STATE_RACE, -1);
         for (int x = 157; x < 317; ++x) {
             for (int y : {187, 210, 236}) {
@@ -136,8 +134,8 @@ TEST_F(Hud, TheGaugeFillsFromTheLeftTwoColumnsPerUnitOfSpeed) {
 }
 
 TEST_F(Hud, RaceTimeWithTheNumbersAndBestTimeWithTheFont) {
-    set_elapsed(65040);
-    game_levels[0].best_time = 599999;
+    set_race_frames(RACE_FRAMES);
+    game_ride.best_time = 599999;
     draw(STATE_RACE, -1);
     EXPECT_EQ(digit_text(10, 10, 7), "1:05;04");
     EXPECT_TRUE(untouched(10 + 7 * DIGIT_W + 1, 15));
@@ -146,22 +144,24 @@ TEST_F(Hud, RaceTimeWithTheNumbersAndBestTimeWithTheFont) {
     EXPECT_TRUE(untouched(244, 14));
     EXPECT_TRUE(untouched(309, 14)) << "ends 11 pixels before the right edge";
 
-    // A time under a centisecond still shows; a cleared stopwatch hides it.
-    set_elapsed(5);
-    game_levels[0].best_time = 0;
+    // The shortest time the clock holds, one period, still shows; a cleared
+    // clock hides it.
+    set_race_frames(1);
+    game_ride.best_time = 0;
     draw(STATE_RACE, -1);
-    EXPECT_EQ(digit_text(10, 10, 7), "0:00;00");
+    EXPECT_EQ(digit_text(10, 10, 7), "0:00;02");
     EXPECT_EQ(font_text(253, 10, 7), "0:00.00");
-    set_elapsed(0);
+    set_race_frames(0);
     draw(STATE_RACE, -1);
     for (int x = 10; x < 10 + 7 * DIGIT_W; ++x) EXPECT_TRUE(untouched(x, 20)) << x;
 }
 
 TEST_F(Hud, RunUpShowsTheLevelItsAuthorRecordAndRetries) {
-    game_level = 1;
-    game_levels[1].best_time = 6504;
-    std::copy_n("ABC", 4, game_levels[1].best_initials);
-    game_retries = 3;
+    levels_set.levels[1].best_time = 6504;
+    std::copy_n("ABC", 4, levels_set.levels[1].best_initials);
+    game_start_level(1);  // the ride takes the level's record
+    game_ride.depth = 800;
+    game_ride.retries = 3;
     draw(STATE_RUNUP, -1);
     EXPECT_EQ(font_text(10, 10, 15), "Level 2: Level ");
     EXPECT_EQ(font_text(10, 26, 9), "by Tester");
@@ -180,8 +180,8 @@ TEST_F(Hud, LongNamesAreDrawnWholeAndClippedAtTheEdge) {
     }
     strings[0] = name;
     strings[1] = author;
-    game_levels[0].name = strings[0].data();
-    game_levels[0].author = strings[1].data();
+    levels_set.levels[0].name = strings[0].data();
+    levels_set.levels[0].author = strings[1].data();
     draw(STATE_RUNUP, -1);
     const std::string level_line = "Level 1: " + name;
     const std::string author_line = "by " + author;
@@ -193,33 +193,33 @@ TEST_F(Hud, LongNamesAreDrawnWholeAndClippedAtTheEdge) {
 }
 
 TEST_F(Hud, EachStateShowsItsOwnLayers) {
-    game_speed = 40;
-    game_retries = 3;
-    std::copy_n("A__", 4, game_name);
-    game_name_pos = 0;
-    game_cursor = 0;
+    game_ride.speed = 40;
+    game_ride.retries = 3;
+    std::copy_n("A__", 4, game_ride.name);
+    game_ride.name_pos = 0;
+    game_ride.cursor = 0;
     const struct {
         GameState state;
         int splash;
-        int elapsed;
+        int race_frames;
         bool gauge, best, retries, grid;
         const char* bottom;  // null: nothing
     } cases[] = {
-        {STATE_TITLE, 0, 65040, false, false, false, false, "Press [A] or [B] to start"},
+        {STATE_TITLE, 0, RACE_FRAMES, false, false, false, false, "Press [A] or [B] to start"},
         {STATE_RUNUP, -1, 0, true, true, true, false, nullptr},
-        {STATE_RACE, -1, 65040, true, true, false, false, nullptr},
-        {STATE_PAUSED, 4, 65040, true, false, false, false, nullptr},
-        {STATE_FINISHED, 2, 65040, true, true, false, false, "Press [A] or [B] to continue"},
-        {STATE_NAME_ENTRY, 2, 65040, true, false, false, true, "New best time!"},
+        {STATE_RACE, -1, RACE_FRAMES, true, true, false, false, nullptr},
+        {STATE_PAUSED, 4, RACE_FRAMES, true, false, false, false, nullptr},
+        {STATE_FINISHED, 2, RACE_FRAMES, true, true, false, false, "Press [A] or [B] to continue"},
+        {STATE_NAME_ENTRY, 2, RACE_FRAMES, true, false, false, true, "New best time!"},
         {STATE_CRASHED, 3, 0, true, false, true, false, "Press [A] or [B] to continue"},
-        {STATE_GAME_OVER, 1, 65040, true, false, false, false, nullptr},
+        {STATE_GAME_OVER, 1, RACE_FRAMES, true, false, false, false, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);
-        set_elapsed(c.elapsed);
+        set_race_frames(c.race_frames);
         draw(c.state, c.splash);
         EXPECT_EQ(screen(300, 230) == gauge_full || screen(300, 230) == gauge_empty, c.gauge);
-        EXPECT_EQ(digit_text(10, 10, 1) == "1", c.elapsed != 0);
+        EXPECT_EQ(digit_text(10, 10, 1) == "1", c.race_frames != 0);
         EXPECT_EQ(font_text(245, 10, 8) == "99:59.99", c.best);
         EXPECT_EQ(untouched(245 + 4, 14), !c.best);
         if (c.splash >= 0) {
@@ -239,12 +239,12 @@ TEST_F(Hud, EachStateShowsItsOwnLayers) {
 }
 
 TEST_F(Hud, NameEntryShowsTheNameAndTheGridWithBlinkingBoxes) {
-    std::copy_n("AB_", 4, game_name);
-    game_name_pos = 2;
-    game_cursor = 9;
+    std::copy_n("AB_", 4, game_ride.name);
+    game_ride.name_pos = 2;
+    game_ride.cursor = 9;
     for (int countdown : {4, 3, 0, -1}) {
         SCOPED_TRACE(countdown);
-        game_countdown = countdown;
+        game_ride.countdown = countdown;
         draw(STATE_NAME_ENTRY, 2);
         const Uint16 blink = countdown % 2 == 0 ? 0xFFFF : 0x0000;
         EXPECT_EQ(font_text(148, 136, 3), "AB_");
@@ -270,10 +270,10 @@ TEST_F(Hud, NameEntryShowsTheNameAndTheGridWithBlinkingBoxes) {
 }
 
 TEST_F(Hud, TheSpaceIsAnEmptyBoxBetweenZAndDel) {
-    game_countdown = 2;
+    game_ride.countdown = 2;
     for (int cursor : {26, 27, 28}) {
         SCOPED_TRACE(cursor);
-        game_cursor = cursor;
+        game_ride.cursor = cursor;
         draw(STATE_NAME_ENTRY, 2);
         // Item 26 sits at x 128, y 200: its box is x 126..136, y 198..208.
         for (int y = 198; y <= 208; ++y) {

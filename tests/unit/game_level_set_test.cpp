@@ -5,6 +5,8 @@
 
 #include "audio.h"
 #include "cache.h"
+#include "platform.h"
+#include "screens.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +49,7 @@ TEST(BestTimesPath, ReplacesTheFileNamesExtension) {
         {"set.hit", "set.hi"},
     };
     for (const auto& c : cases) {
-        char* path = game_best_times_path(c.level_set);
+        char* path = levels_best_times_path(c.level_set);
         ASSERT_NE(path, nullptr);
         EXPECT_STREQ(path, c.best_times) << c.level_set;
         std::free(path);
@@ -78,7 +80,7 @@ protected:
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         ASSERT_NE(video_init(0), nullptr);
-        audio_init();
+        audio_init(platform_sound_required);
         map = dir.file("map.png");
         texture = dir.file("texture.png");
         world::write_map(map, std::vector<std::uint32_t>(6, world::FLOOR));
@@ -112,33 +114,33 @@ TEST_F(LevelSet, LoadsLevelsInFileOrderAndCreatesAnEmptyBestTimesFile) {
     EXPECT_EQ(out.find("level: 2\n"), std::string::npos) << "an empty file stops the reading at once";
     EXPECT_EQ(out.find("Best times will not be saved!"), std::string::npos);
 
-    ASSERT_EQ(game_level_count, 2);
-    EXPECT_STREQ(game_levels[0].name, "One");
-    EXPECT_STREQ(game_levels[0].author, "Ann");
-    EXPECT_STREQ(game_levels[1].name, "Two");
-    EXPECT_STREQ(game_levels[1].author, "Bob");
-    EXPECT_EQ(game_levels[1].map_path, map);
-    EXPECT_EQ(game_levels[1].texture_path, texture);
+    ASSERT_EQ(levels_set.count, 2);
+    EXPECT_STREQ(levels_set.levels[0].name, "One");
+    EXPECT_STREQ(levels_set.levels[0].author, "Ann");
+    EXPECT_STREQ(levels_set.levels[1].name, "Two");
+    EXPECT_STREQ(levels_set.levels[1].author, "Bob");
+    EXPECT_EQ(levels_set.levels[1].map_path, map);
+    EXPECT_EQ(levels_set.levels[1].texture_path, texture);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(game_levels[i].best_time, 599999);
-        EXPECT_STREQ(game_levels[i].best_initials, "zil");
+        EXPECT_EQ(levels_set.levels[i].best_time, 599999);
+        EXPECT_STREQ(levels_set.levels[i].best_initials, "zil");
     }
     struct stat st;
     ASSERT_EQ(stat(dir.file("set.hi").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 0);
-    ASSERT_NE(game_best_file, nullptr);
-    EXPECT_EQ(std::ftell(game_best_file), 0);
+    ASSERT_NE(levels_best_file, nullptr);
+    EXPECT_EQ(std::ftell(levels_best_file), 0);
 
-    EXPECT_EQ(game_state, STATE_TITLE);
-    EXPECT_EQ(game_level, 0);
-    EXPECT_EQ(game_splash_frame, 0);
-    ASSERT_NE(game_view.map, nullptr);
-    EXPECT_EQ(game_view.map->count, 6);
-    EXPECT_EQ(game_view.depth, 0u - 100u);
-    EXPECT_NE(game_view.texture, nullptr);
-    for (Sprites* s : {game_splash, game_throttler, game_font, game_numbers}) EXPECT_NE(s, nullptr);
-    EXPECT_EQ(game_font->first, 32);
-    EXPECT_EQ(game_numbers->frame_w, 18);
+    EXPECT_EQ(game_ride.state, STATE_TITLE);
+    EXPECT_EQ(game_ride.level, 0);
+    EXPECT_EQ(game_ride.splash, 0);
+    ASSERT_NE(levels_set.levels[game_ride.level].map, nullptr);
+    EXPECT_EQ(levels_set.levels[game_ride.level].map->count, 6);
+    EXPECT_EQ(game_ride.depth, 0u - 100u);
+    EXPECT_NE(levels_set.levels[game_ride.level].texture, nullptr);
+    for (Sprites* s : {screens_splash, screens_throttler, screens_font, screens_numbers}) EXPECT_NE(s, nullptr);
+    EXPECT_EQ(screens_font->first, 32);
+    EXPECT_EQ(screens_numbers->frame_w, 18);
     for (Sample* s : {game_engine_sound, game_bell_sound, game_crash_sound, game_sparks_sound, game_jump_sound}) {
         EXPECT_NE(s, nullptr);
     }
@@ -148,9 +150,9 @@ TEST_F(LevelSet, CarriageReturnLineEndsGiveTheSameFields) {
     const std::string unix_path = write_set(line("One") + "A|B|C|D|E\n");
     load(unix_path);
     std::vector<std::string> unix_fields;
-    for (int i = 0; i < game_level_count; ++i) {
-        for (const char* f : {game_levels[i].name, game_levels[i].author, game_levels[i].map_path,
-                              game_levels[i].texture_path}) {
+    for (int i = 0; i < levels_set.count; ++i) {
+        for (const char* f : {levels_set.levels[i].name, levels_set.levels[i].author, levels_set.levels[i].map_path,
+                              levels_set.levels[i].texture_path}) {
             unix_fields.push_back(f);
         }
     }
@@ -158,9 +160,9 @@ TEST_F(LevelSet, CarriageReturnLineEndsGiveTheSameFields) {
     for (std::size_t at = dos.find('\n'); at != std::string::npos; at = dos.find('\n', at + 2)) dos.insert(at, "\r");
     load(write_set(dos));
     std::vector<std::string> dos_fields;
-    for (int i = 0; i < game_level_count; ++i) {
-        for (const char* f : {game_levels[i].name, game_levels[i].author, game_levels[i].map_path,
-                              game_levels[i].texture_path}) {
+    for (int i = 0; i < levels_set.count; ++i) {
+        for (const char* f : {levels_set.levels[i].name, levels_set.levels[i].author, levels_set.levels[i].map_path,
+                              levels_set.levels[i].texture_path}) {
             dos_fields.push_back(f);
         }
     }
@@ -177,9 +179,9 @@ TEST_F(LevelSet, LinesOfUpTo241CharactersFit) {
         const std::string path = write_set(head + name + tail);
         if (length == 241) {
             load(path);
-            ASSERT_EQ(game_level_count, 2);
-            EXPECT_EQ(std::strlen(game_levels[1].name), name.size());
-            EXPECT_STREQ(game_levels[1].texture_path, "d");
+            ASSERT_EQ(levels_set.count, 2);
+            EXPECT_EQ(std::strlen(levels_set.levels[1].name), name.size());
+            EXPECT_STREQ(levels_set.levels[1].texture_path, "d");
         } else {
             // Stopped where the first 242 characters fail: here with every
             // separator but no line end, or with no separator at all.
@@ -214,7 +216,7 @@ TEST_F(LevelSet, InvalidSetsStopAtTheirLinesWithoutASystemErrorText) {
         const std::string path = write_set(c.text);
         if (!c.message) {
             load(path);
-            EXPECT_GE(game_level_count, 1);
+            EXPECT_GE(levels_set.count, 1);
             continue;
         }
         // What an earlier call leaves in errno is no part of the message.
@@ -243,7 +245,7 @@ TEST_F(LevelSet, ALevelSetNamedLikeABestTimesFileIsNotOverwritten) {
     fixture::write_file(dir.file("set.hi"), text);
     const std::string out = load(dir.file("set.hi"));
     EXPECT_NE(out.find("Using high score file: " + dir.file("set.hi.hi") + "\n"), std::string::npos) << out;
-    EXPECT_EQ(game_level_count, 1);
+    EXPECT_EQ(levels_set.count, 1);
     EXPECT_EQ(fixture::read_file(dir.file("set.hi")), text);
 }
 
@@ -262,16 +264,16 @@ TEST_F(LevelSet, BestTimesComeFromAcceptedRecordsOnly) {
     for (int n = 1; n <= 6; ++n) {
         EXPECT_NE(out.find("level: " + std::to_string(n) + "\n"), std::string::npos) << n;
     }
-    EXPECT_EQ(game_levels[0].best_time, 6543);
-    EXPECT_STREQ(game_levels[0].best_initials, "ABC");
+    EXPECT_EQ(levels_set.levels[0].best_time, 6543);
+    EXPECT_STREQ(levels_set.levels[0].best_initials, "ABC");
     for (int i = 1; i <= 3; ++i) {
-        EXPECT_EQ(game_levels[i].best_time, 599999) << i;
-        EXPECT_STREQ(game_levels[i].best_initials, "zil") << i;
+        EXPECT_EQ(levels_set.levels[i].best_time, 599999) << i;
+        EXPECT_STREQ(levels_set.levels[i].best_initials, "zil") << i;
     }
-    EXPECT_EQ(game_levels[4].best_time, -1);
-    EXPECT_STREQ(game_levels[4].best_initials, "  !");
-    EXPECT_EQ(game_levels[5].best_time, 599999);
-    EXPECT_EQ(std::ftell(game_best_file), 0) << "rewound after reading";
+    EXPECT_EQ(levels_set.levels[4].best_time, -1);
+    EXPECT_STREQ(levels_set.levels[4].best_initials, "  !");
+    EXPECT_EQ(levels_set.levels[5].best_time, 599999);
+    EXPECT_EQ(std::ftell(levels_best_file), 0) << "rewound after reading";
 }
 
 TEST_F(LevelSet, AShortBestTimesFileLeavesLaterLevelsAtTheirDefaults) {
@@ -283,10 +285,10 @@ TEST_F(LevelSet, AShortBestTimesFileLeavesLaterLevelsAtTheirDefaults) {
     const std::string out = load(path);
     EXPECT_NE(out.find("level: 3\n"), std::string::npos);
     EXPECT_EQ(out.find("level: 4\n"), std::string::npos);
-    EXPECT_EQ(game_levels[0].best_time, 100);
-    EXPECT_EQ(game_levels[1].best_time, 200);
-    EXPECT_STREQ(game_levels[1].best_initials, "BBB");
-    for (int i = 2; i < 5; ++i) EXPECT_EQ(game_levels[i].best_time, 599999);
+    EXPECT_EQ(levels_set.levels[0].best_time, 100);
+    EXPECT_EQ(levels_set.levels[1].best_time, 200);
+    EXPECT_STREQ(levels_set.levels[1].best_initials, "BBB");
+    for (int i = 2; i < 5; ++i) EXPECT_EQ(levels_set.levels[i].best_time, 599999);
     EXPECT_EQ(fixture::read_file(dir.file("set.hi")), hi) << "opened for update, not truncated";
 }
 
@@ -298,9 +300,9 @@ TEST_F(LevelSet, ABestTimesFileThatIsNotARegularFileIsLeftAlone) {
               std::string::npos)
         << out;
     EXPECT_EQ(out.find("level: "), std::string::npos);
-    EXPECT_EQ(game_best_file, nullptr);
-    EXPECT_EQ(game_level_count, 1);
-    EXPECT_EQ(game_state, STATE_TITLE);
+    EXPECT_EQ(levels_best_file, nullptr);
+    EXPECT_EQ(levels_set.count, 1);
+    EXPECT_EQ(game_ride.state, STATE_TITLE);
 }
 
 TEST_F(LevelSet, ABestTimesFileThatCannotBeWrittenIsStillRead) {
@@ -314,11 +316,11 @@ TEST_F(LevelSet, ABestTimesFileThatCannotBeWrittenIsStillRead) {
         {
             if (geteuid() == 0 && setuid(65534) != 0) std::exit(2);
             const std::string out = load(path);
-            const bool read = game_levels[0].best_time == 100 && game_levels[1].best_time == 200 &&
-                              std::strcmp(game_levels[1].best_initials, "BBB") == 0;
+            const bool read = levels_set.levels[0].best_time == 100 && levels_set.levels[1].best_time == 200 &&
+                              std::strcmp(levels_set.levels[1].best_initials, "BBB") == 0;
             const bool warned = out.find("level: 2\nBest times will not be saved!\n") != std::string::npos;
             std::fprintf(stderr, "%s%s", read ? "records read\n" : "", warned ? "warned\n" : out.c_str());
-            std::exit(game_best_file == nullptr ? 0 : 3);
+            std::exit(levels_best_file == nullptr ? 0 : 3);
         },
         ExitedWithCode(0), "records read\nwarned\n");
     EXPECT_EQ(fixture::read_file(dir.file("set.hi")), hi);
@@ -326,26 +328,26 @@ TEST_F(LevelSet, ABestTimesFileThatCannotBeWrittenIsStillRead) {
 
 TEST_F(LevelSet, ReloadFreesTheOldSetAndKeepsTheFixedResources) {
     load(write_set(line("One") + line("Two")));
-    Sprites* font = game_font;
-    game_state = STATE_RACE;
-    game_level = 1;
+    Sprites* font = screens_font;
+    game_ride.state = STATE_RACE;
+    game_ride.level = 1;
     fixture::write_file(dir.file("other.txt"), line("Three"));
     const std::string out = load(dir.file("other.txt"));
     EXPECT_EQ(out.find("Free level set.\n"), 0u) << out;
     EXPECT_EQ(out.find("Loading sprites"), std::string::npos) << out;
     EXPECT_EQ(out.find("Loading sample"), std::string::npos) << out;
-    EXPECT_EQ(game_font, font);
-    ASSERT_EQ(game_level_count, 1);
-    EXPECT_STREQ(game_levels[0].name, "Three");
-    EXPECT_EQ(game_state, STATE_TITLE);
-    EXPECT_EQ(game_level, 0);
+    EXPECT_EQ(screens_font, font);
+    ASSERT_EQ(levels_set.count, 1);
+    EXPECT_STREQ(levels_set.levels[0].name, "Three");
+    EXPECT_EQ(game_ride.state, STATE_TITLE);
+    EXPECT_EQ(game_ride.level, 0);
 
     fixture::CaptureStdout capture;
-    game_free_level_set();
+    levels_free();
     EXPECT_EQ(capture.text(), "Free level set.\n");
-    EXPECT_EQ(game_levels, nullptr);
-    EXPECT_EQ(game_level_count, 0);
-    EXPECT_EQ(game_best_file, nullptr);
+    EXPECT_EQ(levels_set.levels, nullptr);
+    EXPECT_EQ(levels_set.count, 0);
+    EXPECT_EQ(levels_best_file, nullptr);
 }
 
 // The desktop keeps the best times of the game's own level sets in the
@@ -369,7 +371,7 @@ TEST_F(LevelSet, ARelativeSetIsFoundBesideTheGameAndItsBestTimesInThePlayersFold
     EXPECT_NE(out.find("Loading level set: levels/default.txt\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Using high score file: " + best + "\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("Best times will not be saved!"), std::string::npos) << out;
-    EXPECT_GE(game_level_count, 1);
+    EXPECT_GE(levels_set.count, 1);
     struct stat st;
     EXPECT_EQ(stat(dir.file(PLAYER_FOLDER ? "player/gyrotube/levels/default.hi" : "levels/default.hi").c_str(), &st),
               0)
@@ -395,7 +397,7 @@ TEST(BestTimesFile, ThePlayersFolderForRelativeSetsBesideAbsoluteOnes) {
     fixture::ScopedEnv home("HOME", nullptr);
     for (const auto& c : cases) {
         fixture::ScopedEnv xdg("XDG_DATA_HOME", c.xdg_data_home);
-        char* path = game_best_times_file(c.level_set, false);
+        char* path = levels_best_times_file(c.level_set, false);
         ASSERT_NE(path, nullptr);
         EXPECT_STREQ(path, PLAYER_FOLDER ? c.in_player_folder : c.as_named) << c.level_set;
         std::free(path);

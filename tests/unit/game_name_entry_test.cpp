@@ -2,6 +2,7 @@
 // End, and the record written into the best-times file. Driven through
 // game_update as the controls drive it.
 #include "game_world.h"
+#include "platform.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace {
 using world::FLOOR;
 
 constexpr ControlFlags NONE = 0;
-constexpr int RACE_MS = 65040;  // every race below ends at 1:05.04
+constexpr int RACE_FRAMES = 2409;  // every race below ends at 65043 ms, 1:05.04
 constexpr int RACE_CS = 6504;
 
 std::string record(std::uint32_t time, const std::string& initials) {
@@ -29,18 +30,18 @@ protected:
 
     // Finishes level index `level` in 1:05.04, which beats its record.
     void finish_race(int level = 0) {
-        game_level = level;
-        game_countdown = -1;
+        game_ride.level = level;
+        game_ride.countdown = -1;
         start_race(6 * 8);
-        timer_base = (timer_frame + 1) * world::PERIOD_MS - RACE_MS;
+        game_ride.race_frames = RACE_FRAMES - 1;  // the finishing pass counts the last
         run(NONE);
-        ASSERT_EQ(game_state, STATE_NAME_ENTRY);
-        ASSERT_STREQ(game_name, "___");
+        ASSERT_EQ(game_ride.state, STATE_NAME_ENTRY);
+        ASSERT_STREQ(game_ride.name, "___");
     }
 
     // Holds a direction until the cursor is on item.
     void hold_until(ControlFlags direction, int item) {
-        for (int i = 0; game_cursor != item; ++i) {
+        for (int i = 0; game_ride.cursor != item; ++i) {
             ASSERT_LT(i, 100) << "the cursor never reached " << item;
             run(direction);
         }
@@ -49,7 +50,7 @@ protected:
     // A level set of `count` straight levels loaded for real, with its
     // best-times file holding `best_times` beforehand.
     void load_set(int count, const std::string& best_times) {
-        audio_init();
+        audio_init(platform_sound_required);
         std::string text;
         for (int i = 0; i < count; ++i) {
             const std::string map = dir.file("level" + std::to_string(i) + ".png");
@@ -74,23 +75,23 @@ protected:
 TEST_F(NameEntry, TheFirstUpdateShowsTheLetterA) {
     set_levels({std::vector<std::uint32_t>(6, FLOOR)});
     finish_race();
-    EXPECT_EQ(game_levels[0].best_time, RACE_CS) << "the time is the level's record at once";
+    EXPECT_EQ(game_ride.best_time, RACE_CS) << "the time is the level's record at once";
     run(NONE);
-    EXPECT_STREQ(game_name, "A__");
-    EXPECT_EQ(game_cursor, 0);
-    EXPECT_EQ(game_countdown, 2);
-    EXPECT_EQ(game_state, STATE_NAME_ENTRY);
+    EXPECT_STREQ(game_ride.name, "A__");
+    EXPECT_EQ(game_ride.cursor, 0);
+    EXPECT_EQ(game_ride.countdown, 2);
+    EXPECT_EQ(game_ride.state, STATE_NAME_ENTRY);
 }
 
 TEST_F(NameEntry, ChoosingABCWritesTheRecordInPlace) {
     load_set(3, record(9000, "OLD") + record(8000, "OLD"));
     finish_race(1);
     run(CTRL_ACTION);
-    EXPECT_STREQ(game_name, "A__") << "the chosen A, and '_' until the next cursor step";
-    EXPECT_EQ(game_name_pos, 1);
-    EXPECT_EQ(game_countdown, 10);
+    EXPECT_STREQ(game_ride.name, "A__") << "the chosen A, and '_' until the next cursor step";
+    EXPECT_EQ(game_ride.name_pos, 1);
+    EXPECT_EQ(game_ride.countdown, 10);
     hold_until(CTRL_RIGHT, 1);
-    EXPECT_STREQ(game_name, "AB_");
+    EXPECT_STREQ(game_ride.name, "AB_");
     run(CTRL_ACTION);
     hold_until(CTRL_RIGHT, 2);
     EXPECT_EQ(best_times(), record(9000, "OLD") + record(8000, "OLD")) << "nothing written before the end";
@@ -98,19 +99,19 @@ TEST_F(NameEntry, ChoosingABCWritesTheRecordInPlace) {
     fixture::CaptureStdout out;
     run(CTRL_ACTION);
     EXPECT_EQ(out.text(), "New best time 1:05.04 by ABC\n");
-    EXPECT_EQ(game_state, STATE_FINISHED);
-    EXPECT_EQ(game_splash_frame, 2);
-    EXPECT_EQ(game_countdown, 10);
-    EXPECT_EQ(game_levels[1].best_time, RACE_CS);
-    EXPECT_STREQ(game_levels[1].best_initials, "ABC");
+    EXPECT_EQ(game_ride.state, STATE_FINISHED);
+    EXPECT_EQ(game_ride.splash, 2);
+    EXPECT_EQ(game_ride.countdown, 10);
+    EXPECT_EQ(levels_set.levels[1].best_time, RACE_CS);
+    EXPECT_STREQ(levels_set.levels[1].best_initials, "ABC");
     EXPECT_EQ(best_times(), record(9000, "OLD") + record(RACE_CS, "ABC"));
-    const int stopped = timer_elapsed();
+    const int stopped = ride_race_ms(game_ride);
     run(NONE);
-    EXPECT_EQ(timer_elapsed(), stopped) << "the stopwatch stays stopped";
+    EXPECT_EQ(ride_race_ms(game_ride), stopped) << "the race clock stays stopped";
 
     reload();
-    EXPECT_EQ(game_levels[1].best_time, RACE_CS);
-    EXPECT_STREQ(game_levels[1].best_initials, "ABC");
+    EXPECT_EQ(levels_set.levels[1].best_time, RACE_CS);
+    EXPECT_STREQ(levels_set.levels[1].best_initials, "ABC");
 }
 
 TEST_F(NameEntry, EndAtOnceGivesThreeSpacesThatReadBackAsValid) {
@@ -121,11 +122,11 @@ TEST_F(NameEntry, EndAtOnceGivesThreeSpacesThatReadBackAsValid) {
     fixture::CaptureStdout out;
     run(CTRL_ACTION);
     EXPECT_EQ(out.text(), "New best time 1:05.04 by    \n");
-    EXPECT_STREQ(game_levels[0].best_initials, "   ");
+    EXPECT_STREQ(levels_set.levels[0].best_initials, "   ");
     EXPECT_EQ(best_times(), record(RACE_CS, "   "));
     reload();
-    EXPECT_EQ(game_levels[0].best_time, RACE_CS);
-    EXPECT_STREQ(game_levels[0].best_initials, "   ");
+    EXPECT_EQ(levels_set.levels[0].best_time, RACE_CS);
+    EXPECT_STREQ(levels_set.levels[0].best_initials, "   ");
 }
 
 TEST_F(NameEntry, EndAfterOneLetterFillsTheRestWithSpaces) {
@@ -135,8 +136,8 @@ TEST_F(NameEntry, EndAfterOneLetterFillsTheRestWithSpaces) {
     hold_until(CTRL_UP, 24);
     hold_until(CTRL_LEFT, 28);  // left from Y wraps to the end of the row, past End
     run(CTRL_ACTION);
-    EXPECT_STREQ(game_levels[0].best_initials, "A  ");
-    EXPECT_EQ(game_state, STATE_FINISHED);
+    EXPECT_STREQ(levels_set.levels[0].best_initials, "A  ");
+    EXPECT_EQ(game_ride.state, STATE_FINISHED);
 }
 
 TEST_F(NameEntry, DelTurnsPositionsBackIntoUnderscores) {
@@ -145,11 +146,11 @@ TEST_F(NameEntry, DelTurnsPositionsBackIntoUnderscores) {
     // At the first position only that position changes.
     hold_until(CTRL_UP, 24);
     hold_until(CTRL_RIGHT, 27);
-    EXPECT_STREQ(game_name, " __");
+    EXPECT_STREQ(game_ride.name, " __");
     run(CTRL_ACTION);
-    EXPECT_STREQ(game_name, "___");
-    EXPECT_EQ(game_name_pos, 0);
-    EXPECT_EQ(game_countdown, 10);
+    EXPECT_STREQ(game_ride.name, "___");
+    EXPECT_EQ(game_ride.name_pos, 0);
+    EXPECT_EQ(game_ride.countdown, 10);
 
     // After A and B: the third and second positions, and back to the second.
     hold_until(CTRL_DOWN, 3);
@@ -157,14 +158,14 @@ TEST_F(NameEntry, DelTurnsPositionsBackIntoUnderscores) {
     run(CTRL_ACTION);
     hold_until(CTRL_RIGHT, 1);
     run(CTRL_ACTION);
-    EXPECT_STREQ(game_name, "AB_");
+    EXPECT_STREQ(game_ride.name, "AB_");
     hold_until(CTRL_UP, 25);
     hold_until(CTRL_RIGHT, 27);
-    EXPECT_STREQ(game_name, "AB ");
+    EXPECT_STREQ(game_ride.name, "AB ");
     run(CTRL_ACTION);
-    EXPECT_STREQ(game_name, "A__");
-    EXPECT_EQ(game_name_pos, 1);
-    EXPECT_EQ(game_state, STATE_NAME_ENTRY);
+    EXPECT_STREQ(game_ride.name, "A__");
+    EXPECT_EQ(game_ride.name_pos, 1);
+    EXPECT_EQ(game_ride.state, STATE_NAME_ENTRY);
 }
 
 TEST_F(NameEntry, CursorMovesWrapAroundTheGrid) {
@@ -187,12 +188,12 @@ TEST_F(NameEntry, CursorMovesWrapAroundTheGrid) {
         {9, CTRL_UP | CTRL_DOWN, 1},
     };
     for (const auto& c : cases) {
-        game_cursor = c.from;
-        game_countdown = 0;
+        game_ride.cursor = c.from;
+        game_ride.countdown = 0;
         run(c.flags);
-        EXPECT_EQ(game_cursor, c.to) << "from " << c.from << " flags " << int(c.flags);
-        EXPECT_EQ(game_countdown, 4);
-        EXPECT_EQ(game_name[0], c.to < 26 ? 'A' + c.to : ' ') << "the preview of item " << c.to;
+        EXPECT_EQ(game_ride.cursor, c.to) << "from " << c.from << " flags " << int(c.flags);
+        EXPECT_EQ(game_ride.countdown, 4);
+        EXPECT_EQ(game_ride.name[0], c.to < 26 ? 'A' + c.to : ' ') << "the preview of item " << c.to;
     }
 }
 
@@ -211,10 +212,10 @@ TEST_F(NameEntry, AHeldDirectionRepeatsEveryFourFramePeriods) {
         finish_race();
         for (std::size_t i = 0; i < c.cursor.size(); ++i) {
             run(CTRL_RIGHT, c.frames);
-            EXPECT_EQ(game_cursor, c.cursor[i]) << c.frames << " frames, update " << i + 1;
+            EXPECT_EQ(game_ride.cursor, c.cursor[i]) << c.frames << " frames, update " << i + 1;
         }
-        game_state = STATE_TITLE;
-        game_levels[0].best_time = 599999;
+        game_ride.state = STATE_TITLE;
+        levels_set.levels[0].best_time = 599999;
     }
 }
 
@@ -222,28 +223,28 @@ TEST_F(NameEntry, ADirectionHeldWithAMovesFirstWhenTheWaitIsOver) {
     set_levels({std::vector<std::uint32_t>(6, FLOOR)});
     finish_race();
     run(CTRL_RIGHT | CTRL_ACTION);
-    EXPECT_STREQ(game_name, "B__");
-    EXPECT_EQ(game_cursor, 1);
+    EXPECT_STREQ(game_ride.name, "B__");
+    EXPECT_EQ(game_ride.cursor, 1);
     // While the wait after a choice lasts, A or B still counts; the cursor stays.
     run(CTRL_RIGHT | CTRL_ACTION);
-    EXPECT_STREQ(game_name, "BB_");
-    EXPECT_EQ(game_cursor, 1);
+    EXPECT_STREQ(game_ride.name, "BB_");
+    EXPECT_EQ(game_ride.cursor, 1);
 }
 
 TEST_F(NameEntry, WithoutABestTimesFileTheRecordLivesInMemory) {
     set_levels({std::vector<std::uint32_t>(6, FLOOR)});
-    ASSERT_EQ(game_best_file, nullptr);
+    ASSERT_EQ(levels_best_file, nullptr);
     finish_race();
     for (int i = 0; i < 3; ++i) run(CTRL_ACTION);
-    EXPECT_EQ(game_state, STATE_FINISHED);
-    EXPECT_STREQ(game_levels[0].best_initials, "AAA");
-    EXPECT_EQ(game_levels[0].best_time, RACE_CS);
+    EXPECT_EQ(game_ride.state, STATE_FINISHED);
+    EXPECT_STREQ(levels_set.levels[0].best_initials, "AAA");
+    EXPECT_EQ(levels_set.levels[0].best_time, RACE_CS);
 }
 
 TEST_F(NameEntry, ARecordThatCannotBeWrittenIsSaidOnStandardErrorAndKeptInMemory) {
     set_levels({std::vector<std::uint32_t>(6, FLOOR)});
-    game_best_file = std::fopen("/dev/full", "rb+");  // every write: no space left
-    ASSERT_NE(game_best_file, nullptr);
+    levels_best_file = std::fopen("/dev/full", "rb+");  // every write: no space left
+    ASSERT_NE(levels_best_file, nullptr);
     finish_race();
     testing::internal::CaptureStderr();
     {
@@ -251,10 +252,10 @@ TEST_F(NameEntry, ARecordThatCannotBeWrittenIsSaidOnStandardErrorAndKeptInMemory
         for (int i = 0; i < 3; ++i) run(CTRL_ACTION);
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Best time not saved: No space left on device\n");
-    EXPECT_EQ(game_state, STATE_FINISHED);
-    EXPECT_STREQ(game_levels[0].best_initials, "AAA");
-    std::fclose(game_best_file);
-    game_best_file = nullptr;
+    EXPECT_EQ(game_ride.state, STATE_FINISHED);
+    EXPECT_STREQ(levels_set.levels[0].best_initials, "AAA");
+    std::fclose(levels_best_file);
+    levels_best_file = nullptr;
 }
 
 TEST_F(NameEntry, ARecordPastTheEndExtendsTheFileWithIgnoredRecords) {
@@ -264,14 +265,14 @@ TEST_F(NameEntry, ARecordPastTheEndExtendsTheFileWithIgnoredRecords) {
     EXPECT_EQ(best_times(), record(100, "ONE") + record(200, "TWO") + std::string(16, '\0') +
                                 record(RACE_CS, "AAA"));
     reload();
-    EXPECT_STREQ(game_levels[0].best_initials, "ONE");
-    EXPECT_STREQ(game_levels[1].best_initials, "TWO");
+    EXPECT_STREQ(levels_set.levels[0].best_initials, "ONE");
+    EXPECT_STREQ(levels_set.levels[1].best_initials, "TWO");
     for (int i = 2; i < 4; ++i) {
-        EXPECT_EQ(game_levels[i].best_time, 599999);
-        EXPECT_STREQ(game_levels[i].best_initials, "zil");
+        EXPECT_EQ(levels_set.levels[i].best_time, 599999);
+        EXPECT_STREQ(levels_set.levels[i].best_initials, "zil");
     }
-    EXPECT_EQ(game_levels[4].best_time, RACE_CS);
-    EXPECT_STREQ(game_levels[4].best_initials, "AAA");
+    EXPECT_EQ(levels_set.levels[4].best_time, RACE_CS);
+    EXPECT_STREQ(levels_set.levels[4].best_initials, "AAA");
 }
 
 }  // namespace

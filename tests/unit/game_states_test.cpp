@@ -24,26 +24,26 @@ using States = Game;
 TEST_F(States, TitleStartsTheFirstLevelWithFiveAttemptsAndTheEngine) {
     set_levels({rings(4, FLOOR)});
     run(NONE);
-    EXPECT_EQ(game_state, STATE_TITLE);
+    EXPECT_EQ(game_ride.state, STATE_TITLE);
     EXPECT_EQ(game_engine_voice, -1);
 
-    game_speed = 7;
-    game_height = 3;
-    game_vspeed = 5;
-    game_steer = 9;
-    game_view.rotation = 77;
+    game_ride.speed = 7;
+    game_ride.height = 3;
+    game_ride.vspeed = 5;
+    game_ride.steer = 9;
+    game_ride.rotation = 77;
     run(CTRL_ACTION);
-    EXPECT_EQ(game_state, STATE_RUNUP);
-    EXPECT_EQ(game_retries, 5);
-    EXPECT_EQ(game_splash_frame, -1);
-    EXPECT_EQ(game_speed, 0);
-    EXPECT_EQ(game_height, 0);
-    EXPECT_EQ(game_vspeed, 0);
-    EXPECT_EQ(game_steer, 0);
+    EXPECT_EQ(game_ride.state, STATE_RUNUP);
+    EXPECT_EQ(game_ride.retries, 5);
+    EXPECT_EQ(game_ride.splash, -1);
+    EXPECT_EQ(game_ride.speed, 0);
+    EXPECT_EQ(game_ride.height, 0);
+    EXPECT_EQ(game_ride.vspeed, 0);
+    EXPECT_EQ(game_ride.steer, 0);
     // Placed 100 depth units before ring 0 and not moved at speed 0.
-    EXPECT_EQ(game_view.depth, 0u - 100u);
-    EXPECT_EQ(game_view.rotation, 0u);
-    EXPECT_EQ(timer_elapsed(), 0);
+    EXPECT_EQ(game_ride.depth, 0u - 100u);
+    EXPECT_EQ(game_ride.rotation, 0u);
+    EXPECT_EQ(ride_race_ms(game_ride), 0);
     ASSERT_EQ(game_engine_voice, 0);
     EXPECT_EQ(audio_voices[0].data, game_engine_sound->data);
     EXPECT_TRUE(audio_voices[0].loop);
@@ -51,30 +51,30 @@ TEST_F(States, TitleStartsTheFirstLevelWithFiveAttemptsAndTheEngine) {
     EXPECT_EQ(audio_voices[0].step, 0xC000u);  // idle pitch after the view step
 }
 
-TEST_F(States, RunUpNeverCrashesAndTheStopwatchStartsAtTheStartLine) {
+TEST_F(States, RunUpNeverCrashesAndTheRaceClockStartsAtTheStartLine) {
     set_levels({rings(5, GAP)});
     run(CTRL_ACTION);
     for (int i = 0; i < 100; ++i) run(NONE);
-    EXPECT_EQ(game_state, STATE_RUNUP) << "at speed 0 the start line is never reached";
-    EXPECT_EQ(timer_elapsed(), 0);
+    EXPECT_EQ(game_ride.state, STATE_RUNUP) << "at speed 0 the start line is never reached";
+    EXPECT_EQ(ride_race_ms(game_ride), 0);
 
     int updates = 0;
-    while (game_state == STATE_RUNUP && updates < 200) {
-        EXPECT_EQ(timer_elapsed(), 0);
-        EXPECT_EQ(game_retries, 5);
+    while (game_ride.state == STATE_RUNUP && updates < 200) {
+        EXPECT_EQ(ride_race_ms(game_ride), 0);
+        EXPECT_EQ(game_ride.retries, 5);
         run(CTRL_UP);
         ++updates;
     }
-    ASSERT_EQ(game_state, STATE_RACE);
-    EXPECT_EQ(game_splash_frame, -1);
+    ASSERT_EQ(game_ride.state, STATE_RACE);
+    EXPECT_EQ(game_ride.splash, -1);
     EXPECT_GE(world::Game::voice_of(game_bell_sound), 0);
     EXPECT_EQ(audio_voices[world::Game::voice_of(game_bell_sound)].volume, 128);
-    EXPECT_LT(game_view.depth, 5u * 8u);
+    EXPECT_LT(game_ride.depth, 5u * 8u);
 
     run(CTRL_UP);  // every ring is a gap: the race's hole test crashes at once
-    EXPECT_EQ(game_state, STATE_CRASHED);
-    EXPECT_EQ(game_retries, 4);
-    EXPECT_EQ(timer_elapsed(), 0);
+    EXPECT_EQ(game_ride.state, STATE_CRASHED);
+    EXPECT_EQ(game_ride.retries, 4);
+    EXPECT_EQ(ride_race_ms(game_ride), 0);
 }
 
 // A stall (the process stopped, a suspend) reports many frame periods in one
@@ -84,12 +84,12 @@ TEST_F(States, TheRunUpEndsOnCrossingTheStartLineHoweverFarOneUpdateMoves) {
         SCOPED_TRACE(frames);
         set_levels({rings(5, FLOOR)});
         run(CTRL_ACTION);
-        game_speed = 80;  // 20 depth units a frame period
+        game_ride.speed = 80;  // 20 depth units a frame period
         run(CTRL_UP, frames);
-        ASSERT_EQ(game_state, STATE_RUNUP);
-        EXPECT_EQ(game_view.depth, 0u - 100u + 20u * static_cast<unsigned>(frames));
+        ASSERT_EQ(game_ride.state, STATE_RUNUP);
+        EXPECT_EQ(game_ride.depth, 0u - 100u + 20u * static_cast<unsigned>(frames));
         run(CTRL_UP);
-        EXPECT_EQ(game_state, frames == 4 ? STATE_RUNUP : STATE_RACE);
+        EXPECT_EQ(game_ride.state, frames == 4 ? STATE_RUNUP : STATE_RACE);
     }
 }
 
@@ -122,13 +122,13 @@ TEST_F(States, ThrottleBrakeAndSteeringScaleWithTheFrameCount) {
         {CTRL_LEFT | CTRL_RIGHT, 1, 0, 5, 0, 5},
     };
     for (const Case& c : cases) {
-        game_speed = c.speed;
-        game_steer = c.steer;
-        game_view.depth = 0;
+        game_ride.speed = c.speed;
+        game_ride.steer = c.steer;
+        game_ride.depth = 0;
         run(c.flags, c.frames);
-        EXPECT_EQ(game_speed, c.expected_speed) << "flags " << int(c.flags) << " frames " << c.frames;
-        EXPECT_EQ(game_steer, c.expected_steer) << "flags " << int(c.flags) << " frames " << c.frames;
-        EXPECT_EQ(game_state, STATE_RACE);
+        EXPECT_EQ(game_ride.speed, c.expected_speed) << "flags " << int(c.flags) << " frames " << c.frames;
+        EXPECT_EQ(game_ride.steer, c.expected_steer) << "flags " << int(c.flags) << " frames " << c.frames;
+        EXPECT_EQ(game_ride.state, STATE_RACE);
     }
 }
 
@@ -137,13 +137,13 @@ TEST_F(States, HoldingUpReachesFullSpeedIn80UpdatesAndBrakingTakes40) {
     start_race(0);
     for (int i = 1; i <= 80; ++i) {
         run(CTRL_UP);
-        ASSERT_EQ(game_speed, i);
+        ASSERT_EQ(game_ride.speed, i);
     }
     run(CTRL_UP);
-    EXPECT_EQ(game_speed, 80);
+    EXPECT_EQ(game_ride.speed, 80);
     for (int i = 1; i <= 40; ++i) {
         run(CTRL_DOWN);
-        ASSERT_EQ(game_speed, 80 - 2 * i);
+        ASSERT_EQ(game_ride.speed, 80 - 2 * i);
     }
 }
 
@@ -163,50 +163,50 @@ TEST_F(States, JumpHeightsAtOneAndTwoFramesPerUpdate) {
     set_levels({rings(10, RIGHT_EDGE_HOLE)});
     start_race(2 * 8);
     for (const JumpCase& c : cases) {
-        game_height = 0;
-        game_vspeed = 0;
-        std::int32_t thrown = game_spark_next;
+        game_ride.height = 0;
+        game_ride.vspeed = 0;
+        std::int32_t thrown = game_sparks.next;
         run(CTRL_ACTION, c.frames);
-        EXPECT_EQ(game_height, 0) << "the craft leaves the wall in the next update";
-        EXPECT_EQ(game_vspeed, 32);
-        EXPECT_NE(game_spark_next, thrown) << "still on the wall in the update of the press";
+        EXPECT_EQ(game_ride.height, 0) << "the craft leaves the wall in the next update";
+        EXPECT_EQ(game_ride.vspeed, 32);
+        EXPECT_NE(game_sparks.next, thrown) << "still on the wall in the update of the press";
         EXPECT_GE(world::Game::voice_of(game_jump_sound), 0);
         for (std::size_t i = 0; i < c.heights.size(); ++i) {
-            thrown = game_spark_next;
+            thrown = game_sparks.next;
             // Throttle and jump are ignored in the air.
             run(CTRL_UP | CTRL_ACTION, c.frames);
-            EXPECT_EQ(game_height, c.heights[i]) << c.frames << " frames, update " << i + 1;
-            EXPECT_EQ(game_spark_next != thrown, game_height == 0)
+            EXPECT_EQ(game_ride.height, c.heights[i]) << c.frames << " frames, update " << i + 1;
+            EXPECT_EQ(game_sparks.next != thrown, game_ride.height == 0)
                 << c.frames << " frames, update " << i + 1 << ": the hole test runs only on the wall";
-            EXPECT_EQ(game_speed, 0);
+            EXPECT_EQ(game_ride.speed, 0);
         }
-        EXPECT_EQ(game_vspeed, c.final_vspeed);
-        EXPECT_EQ(game_state, STATE_RACE);
+        EXPECT_EQ(game_ride.vspeed, c.final_vspeed);
+        EXPECT_EQ(game_ride.state, STATE_RACE);
     }
     // At two frames the craft touched down with speed left: the next update
     // lands it for good, and only the one after takes the throttle.
     run(CTRL_UP, 2);
-    EXPECT_EQ(game_height, 0);
-    EXPECT_EQ(game_vspeed, 0);
-    EXPECT_EQ(game_speed, 0);
+    EXPECT_EQ(game_ride.height, 0);
+    EXPECT_EQ(game_ride.vspeed, 0);
+    EXPECT_EQ(game_ride.speed, 0);
     run(CTRL_UP, 2);
-    EXPECT_EQ(game_speed, 2);
+    EXPECT_EQ(game_ride.speed, 2);
 }
 
 TEST_F(States, CeilingStopsTheClimbButNeverClampsTheHeight) {
     set_levels({rings(10, FLOOR)});
     start_race(8);
-    game_height = 50;
-    game_vspeed = 20;
+    game_ride.height = 50;
+    game_ride.vspeed = 20;
     run(NONE, 1);
-    EXPECT_EQ(game_height, 68);
-    EXPECT_EQ(game_vspeed, 0);
+    EXPECT_EQ(game_ride.height, 68);
+    EXPECT_EQ(game_ride.vspeed, 0);
     run(NONE, 3);  // sinks by 2 x frames while above 59
-    EXPECT_EQ(game_height, 62);
-    EXPECT_EQ(game_vspeed, 0);
+    EXPECT_EQ(game_ride.height, 62);
+    EXPECT_EQ(game_ride.vspeed, 0);
     run(NONE, 3);
-    EXPECT_EQ(game_height, 56);
-    EXPECT_EQ(game_vspeed, -6);
+    EXPECT_EQ(game_ride.height, 56);
+    EXPECT_EQ(game_ride.vspeed, -6);
 }
 
 TEST_F(States, JumpPressedOverAFullGapStillCrashes) {
@@ -215,14 +215,14 @@ TEST_F(States, JumpPressedOverAFullGapStillCrashes) {
     set_levels({map});
     start_race(3 * 8 + 2);
     run(CTRL_ACTION);
-    EXPECT_EQ(game_state, STATE_CRASHED);
-    EXPECT_EQ(game_retries, 4);
-    EXPECT_EQ(game_splash_frame, 3);
-    EXPECT_EQ(game_countdown, 10);
-    EXPECT_EQ(timer_elapsed(), 0);
+    EXPECT_EQ(game_ride.state, STATE_CRASHED);
+    EXPECT_EQ(game_ride.retries, 4);
+    EXPECT_EQ(game_ride.splash, 3);
+    EXPECT_EQ(game_ride.countdown, 10);
+    EXPECT_EQ(ride_race_ms(game_ride), 0);
     EXPECT_GE(world::Game::voice_of(game_crash_sound), 0);
     // Five throws of 20 sparks, directions -2 to 2.
-    EXPECT_EQ(game_spark_next, 100);
+    EXPECT_EQ(game_sparks.next, 100);
 }
 
 TEST_F(States, AHoleUnderOneEdgeThrowsSparksAwayFromTheFloorInEveryUpdate) {
@@ -236,18 +236,18 @@ TEST_F(States, AHoleUnderOneEdgeThrowsSparksAwayFromTheFloorInEveryUpdate) {
         start_race(4 * 8);
         for (int update = 1; update <= 12; ++update) {
             for (Voice& v : audio_voices) v.length = 0;  // let each sound be seen afresh
-            const std::int32_t before = game_spark_next;
+            const std::int32_t before = game_sparks.next;
             run(NONE, 1 + update % 2);
-            EXPECT_EQ(game_spark_next, before + 20 > 199 ? 0 : before + 20) << "update " << update;
+            EXPECT_EQ(game_sparks.next, before + 20 > 199 ? 0 : before + 20) << "update " << update;
             const int v = world::Game::voice_of(game_sparks_sound);
             ASSERT_GE(v, 0) << "update " << update;
             EXPECT_EQ(audio_voices[v].volume, 256);
             EXPECT_FALSE(audio_voices[v].loop);
             int sum = 0;
-            for (int i = game_spark_next; i < game_spark_next + 20; ++i) sum += game_sparks[i].vx;
+            for (int i = game_sparks.next; i < game_sparks.next + 20; ++i) sum += game_sparks.sparks[i].vx;
             EXPECT_EQ(sum > 0 ? 1 : -1, c.side) << "update " << update;
         }
-        EXPECT_EQ(game_state, STATE_RACE);
+        EXPECT_EQ(game_ride.state, STATE_RACE);
     }
 }
 
@@ -268,26 +268,26 @@ TEST_F(States, FinishingInExactlyTheBestTimeKeepsTheRecord) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.best);
         set_levels({rings(6, FLOOR)}, {c.best});
-        game_countdown = 0;
+        game_ride.countdown = 0;
         start_race(0);
         for (int i = 0; i < 37; ++i) run(NONE);
-        game_view.depth = 6 * 8;
+        game_ride.depth = 6 * 8;
         run(NONE);
-        EXPECT_EQ(game_state, c.state);
-        EXPECT_EQ(game_levels[0].best_time, c.best_after);
-        EXPECT_STREQ(game_levels[0].best_initials, "zil");
-        EXPECT_EQ(game_splash_frame, 2);
-        EXPECT_EQ(timer_elapsed(), 1026);
+        EXPECT_EQ(game_ride.state, c.state);
+        EXPECT_EQ(game_ride.best_time, c.best_after);
+        EXPECT_STREQ(game_ride.best_initials, "zil");
+        EXPECT_EQ(game_ride.splash, 2);
+        EXPECT_EQ(ride_race_ms(game_ride), 1026);
         EXPECT_GE(world::Game::voice_of(game_bell_sound), 0);
         if (c.state == STATE_NAME_ENTRY) {
-            EXPECT_STREQ(game_name, "___");
-            EXPECT_EQ(game_name_pos, 0);
-            EXPECT_EQ(game_cursor, 0);
+            EXPECT_STREQ(game_ride.name, "___");
+            EXPECT_EQ(game_ride.name_pos, 0);
+            EXPECT_EQ(game_ride.cursor, 0);
         } else {
-            EXPECT_EQ(game_countdown, 10);
+            EXPECT_EQ(game_ride.countdown, 10);
         }
         run(NONE);
-        EXPECT_EQ(timer_elapsed(), 1026) << "the stopwatch stays stopped";
+        EXPECT_EQ(ride_race_ms(game_ride), 1026) << "the race clock stays stopped";
     }
 }
 
@@ -295,112 +295,113 @@ TEST_F(States, FinishedGoesOnToTheNextLevelAndAfterTheLastOneEndsTheGame) {
     set_levels({rings(6, FLOOR), rings(3, FLOOR)}, {1, 1});  // records no race beats
     start_race(6 * 8);
     run(NONE);
-    ASSERT_EQ(game_state, STATE_FINISHED);
+    ASSERT_EQ(game_ride.state, STATE_FINISHED);
     for (int i = 0; i < 10; ++i) {
         run(CTRL_ACTION);
-        ASSERT_EQ(game_state, STATE_FINISHED) << "waits while the countdown is not negative";
+        ASSERT_EQ(game_ride.state, STATE_FINISHED) << "waits while the countdown is not negative";
     }
     run(CTRL_ACTION);
-    EXPECT_EQ(game_state, STATE_RUNUP);
-    EXPECT_EQ(game_level, 1);
-    EXPECT_EQ(game_retries, 5);
-    EXPECT_EQ(game_view.map->count, 3);
+    EXPECT_EQ(game_ride.state, STATE_RUNUP);
+    EXPECT_EQ(game_ride.level, 1);
+    EXPECT_EQ(game_ride.retries, 5);
+    EXPECT_EQ(levels_set.levels[game_ride.level].map->count, 3);
 
-    game_view.depth = 0;
-    game_state = STATE_RACE;
-    game_retries = 2;
-    timer_start();
+    game_ride.depth = 0;
+    game_ride.state = STATE_RACE;
+    game_ride.retries = 2;
+    game_ride.clock = CLOCK_RUNNING;  // the start line crossed
+    game_ride.race_frames = 0;
     for (int i = 0; i < 3; ++i) run(NONE);
-    game_view.depth = 3 * 8;
+    game_ride.depth = 3 * 8;
     run(NONE);
-    ASSERT_EQ(game_state, STATE_FINISHED);
-    const int time = timer_elapsed();
+    ASSERT_EQ(game_ride.state, STATE_FINISHED);
+    const int time = ride_race_ms(game_ride);
     EXPECT_EQ(time, 4 * world::PERIOD_MS);
     for (int i = 0; i < 11; ++i) run(CTRL_ACTION);
-    EXPECT_EQ(game_state, STATE_GAME_OVER);
-    EXPECT_EQ(game_level, 0);
-    EXPECT_EQ(game_splash_frame, 1);
-    EXPECT_EQ(game_countdown, 60);
+    EXPECT_EQ(game_ride.state, STATE_GAME_OVER);
+    EXPECT_EQ(game_ride.level, 0);
+    EXPECT_EQ(game_ride.splash, 1);
+    EXPECT_EQ(game_ride.countdown, 60);
     EXPECT_EQ(game_engine_voice, -1);
     EXPECT_EQ(audio_voices[0].length, 0u) << "the engine stopped";
     for (int i = 0; i < 60; ++i) {
         run(NONE);
-        ASSERT_EQ(game_state, STATE_GAME_OVER);
+        ASSERT_EQ(game_ride.state, STATE_GAME_OVER);
     }
     run(NONE);
-    EXPECT_EQ(game_state, STATE_TITLE);
-    EXPECT_EQ(game_splash_frame, 0);
-    EXPECT_EQ(game_view.map->count, 6) << "the first level's tube again";
-    EXPECT_EQ(timer_elapsed(), time) << "the last race time stays until the next start";
+    EXPECT_EQ(game_ride.state, STATE_TITLE);
+    EXPECT_EQ(game_ride.splash, 0);
+    EXPECT_EQ(levels_set.levels[game_ride.level].map->count, 6) << "the first level's tube again";
+    EXPECT_EQ(ride_race_ms(game_ride), time) << "the last race time stays until the next start";
 }
 
-TEST_F(States, FiveCrashesEndTheGameWithTheStopwatchAtZero) {
+TEST_F(States, FiveCrashesEndTheGameWithTheRaceClockAtZero) {
     std::vector<std::uint32_t> map = rings(20, FLOOR);
     map[5] = GAP;
     set_levels({map});
     run(CTRL_ACTION);
     for (int attempt = 1; attempt <= 5; ++attempt) {
         SCOPED_TRACE(attempt);
-        ASSERT_EQ(game_state, STATE_RUNUP);
-        ASSERT_EQ(game_retries, 6 - attempt);
-        game_view.depth = 0;
-        game_speed = 16;  // 4 depth units an update: ring 5 within 10 updates
+        ASSERT_EQ(game_ride.state, STATE_RUNUP);
+        ASSERT_EQ(game_ride.retries, 6 - attempt);
+        game_ride.depth = 0;
+        game_ride.speed = 16;  // 4 depth units an update: ring 5 within 10 updates
         int updates = 0;
-        while (game_state == STATE_RUNUP || game_state == STATE_RACE) {
+        while (game_ride.state == STATE_RUNUP || game_ride.state == STATE_RACE) {
             run(NONE);
             ASSERT_LT(++updates, 20);
         }
-        EXPECT_EQ(timer_elapsed(), 0);
+        EXPECT_EQ(ride_race_ms(game_ride), 0);
         if (attempt < 5) {
-            EXPECT_EQ(game_state, STATE_CRASHED);
-            EXPECT_EQ(game_retries, 5 - attempt);
+            EXPECT_EQ(game_ride.state, STATE_CRASHED);
+            EXPECT_EQ(game_ride.retries, 5 - attempt);
             for (int i = 0; i < 10; ++i) run(CTRL_ACTION);
-            EXPECT_EQ(game_state, STATE_CRASHED);
+            EXPECT_EQ(game_ride.state, STATE_CRASHED);
             run(CTRL_ACTION);
             EXPECT_EQ(game_engine_voice, 0) << "the engine runs on through a crash";
         }
     }
-    EXPECT_EQ(game_state, STATE_GAME_OVER);
-    EXPECT_EQ(game_retries, 0);
-    EXPECT_EQ(game_splash_frame, 1);
-    EXPECT_EQ(game_countdown, 60);
+    EXPECT_EQ(game_ride.state, STATE_GAME_OVER);
+    EXPECT_EQ(game_ride.retries, 0);
+    EXPECT_EQ(game_ride.splash, 1);
+    EXPECT_EQ(game_ride.countdown, 60);
     EXPECT_EQ(game_engine_voice, -1);
-    EXPECT_EQ(timer_elapsed(), 0);
+    EXPECT_EQ(ride_race_ms(game_ride), 0);
     // The craft coasts to a stop meanwhile.
     for (int i = 0; i < 16; ++i) run(NONE);
-    EXPECT_EQ(game_speed, 0);
+    EXPECT_EQ(game_ride.speed, 0);
 }
 
 TEST_F(States, PauseFreezesTheRaceAndResumeGoesOn) {
     set_levels({rings(100, FLOOR)});
     start_race(0);
-    game_speed = 40;
+    game_ride.speed = 40;
     for (int i = 0; i < 10; ++i) run(NONE);
-    const TunnelView before = game_view;
+    const Ride before = game_ride;
     run(CTRL_PAUSE);
-    EXPECT_EQ(game_state, STATE_PAUSED);
-    EXPECT_EQ(game_splash_frame, 4);
+    EXPECT_EQ(game_ride.state, STATE_PAUSED);
+    EXPECT_EQ(game_ride.splash, 4);
     EXPECT_EQ(audio_voices[game_engine_voice].volume, 1);
-    const int paused_at = timer_elapsed();
+    const int paused_at = ride_race_ms(game_ride);
     EXPECT_EQ(paused_at, 11 * world::PERIOD_MS);
-    EXPECT_EQ(game_view.depth, before.depth) << "no view step in the update that pauses";
+    EXPECT_EQ(game_ride.depth, before.depth) << "no view step in the update that pauses";
 
     for (int i = 0; i < 20; ++i) run(CTRL_UP | CTRL_LEFT | CTRL_ACTION, 2);
-    EXPECT_EQ(game_state, STATE_PAUSED);
-    EXPECT_EQ(game_speed, 40);
-    EXPECT_EQ(game_steer, 0);
-    EXPECT_EQ(game_vspeed, 0);
-    EXPECT_EQ(game_view.depth, before.depth);
-    EXPECT_EQ(timer_elapsed(), paused_at);
+    EXPECT_EQ(game_ride.state, STATE_PAUSED);
+    EXPECT_EQ(game_ride.speed, 40);
+    EXPECT_EQ(game_ride.steer, 0);
+    EXPECT_EQ(game_ride.vspeed, 0);
+    EXPECT_EQ(game_ride.depth, before.depth);
+    EXPECT_EQ(ride_race_ms(game_ride), paused_at);
 
     run(CTRL_PAUSE);
-    EXPECT_EQ(game_state, STATE_RACE);
-    EXPECT_EQ(game_splash_frame, -1);
+    EXPECT_EQ(game_ride.state, STATE_RACE);
+    EXPECT_EQ(game_ride.splash, -1);
     EXPECT_EQ(audio_voices[game_engine_voice].volume, 256);
-    EXPECT_EQ(game_view.depth, before.depth + 10) << "the resuming update moves the view";
-    EXPECT_EQ(timer_elapsed(), paused_at);
+    EXPECT_EQ(game_ride.depth, before.depth + 10) << "the resuming update moves the view";
+    EXPECT_EQ(ride_race_ms(game_ride), paused_at);
     run(NONE);
-    EXPECT_EQ(timer_elapsed(), paused_at + world::PERIOD_MS);
+    EXPECT_EQ(ride_race_ms(game_ride), paused_at + world::PERIOD_MS);
 }
 
 TEST_F(States, ViewStepPlacesTheWindowAndMovesTheView) {
@@ -425,47 +426,47 @@ TEST_F(States, ViewStepPlacesTheWindowAndMovesTheView) {
         {3, 80, 0, 1, 0, 1, 77, 104, 20, 1, 0x1C000},  // 3 / 4 floors to 0
     };
     for (const Case& c : cases) {
-        game_state = STATE_TITLE;  // its handler leaves the craft alone
-        game_steer = c.steer;
-        game_speed = c.speed;
-        game_height = c.height;
-        game_view.depth = c.depth;
-        game_view.rotation = c.rotation;
+        game_ride.state = STATE_TITLE;  // its handler leaves the craft alone
+        game_ride.steer = c.steer;
+        game_ride.speed = c.speed;
+        game_ride.height = c.height;
+        game_ride.depth = c.depth;
+        game_ride.rotation = c.rotation;
         run(NONE, c.frames);
         SCOPED_TRACE(testing::Message() << "steer " << c.steer << " speed " << c.speed << " height "
                                         << c.height << " frames " << c.frames);
-        EXPECT_EQ(game_view.x, c.x);
-        EXPECT_EQ(game_view.y, c.y);
-        EXPECT_EQ(game_view.depth, c.expected_depth);
-        EXPECT_EQ(game_view.rotation, c.expected_rotation);
+        EXPECT_EQ(game_ride.x, c.x);
+        EXPECT_EQ(game_ride.y, c.y);
+        EXPECT_EQ(game_ride.depth, c.expected_depth);
+        EXPECT_EQ(game_ride.rotation, c.expected_rotation);
         EXPECT_EQ(audio_voices[game_engine_voice].step, c.pitch);
     }
 }
 
 TEST_F(States, CountdownFallsByTheFrameCountAndStopsAtMinusOne) {
     set_levels({rings(4, FLOOR)});
-    game_countdown = 10;
+    game_ride.countdown = 10;
     const struct {
         int frames, countdown;
     } steps[] = {{1, 9}, {4, 5}, {5, 0}, {1, -1}, {3, -1}, {1, -1}};
     for (const auto& s : steps) {
         run(NONE, s.frames);
-        EXPECT_EQ(game_countdown, s.countdown);
+        EXPECT_EQ(game_ride.countdown, s.countdown);
     }
 }
 
 TEST_F(States, AnUnknownStateReturnsToTheTitle) {
     set_levels({rings(4, FLOOR), rings(7, FLOOR)});
-    game_level = 1;
-    tunnel_setup_view(&game_view, levels[1].map_path, levels[1].texture_path);
-    game_state = static_cast<GameState>(9);
-    game_speed = 12;
+    game_ride.level = 1;
+    levels_load_pictures(1);
+    game_ride.state = static_cast<GameState>(9);
+    game_ride.speed = 12;
     run(NONE);
-    EXPECT_EQ(game_state, STATE_TITLE);
-    EXPECT_EQ(game_level, 0);
-    EXPECT_EQ(game_splash_frame, 0);
-    EXPECT_EQ(game_speed, 0);
-    EXPECT_EQ(game_view.map->count, 4);
+    EXPECT_EQ(game_ride.state, STATE_TITLE);
+    EXPECT_EQ(game_ride.level, 0);
+    EXPECT_EQ(game_ride.splash, 0);
+    EXPECT_EQ(game_ride.speed, 0);
+    EXPECT_EQ(levels_set.levels[game_ride.level].map->count, 4);
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 // A small game world for the game's tests: levels with fixture maps and a
 // texture written to a temporary folder (absolute paths), five short
-// in-memory sounds, the display opened headless, and the pacer clock driven
-// by hand the way timer_tick drives it.
+// in-memory sounds and the display opened headless; the player's ride is
+// stepped pass by pass as the main loop steps it.
 #pragma once
 
 #include "audio.h"
 #include "fixtures.h"
 #include "game.h"
-#include "timer.h"
 #include "video.h"
 
 #include <gtest/gtest.h>
@@ -60,8 +59,6 @@ protected:
         }
         std::vector<fixture::Rgba> grey(64, {128, 128, 128, 255});
         fixture::write_png_rgb(dir.file("texture.png"), 8, 8, grey);
-        timer_period = PERIOD_MS;
-        timer_frame = 1;
     }
 
     // Makes the level set: one level per map, each with its best time. Every
@@ -86,28 +83,27 @@ protected:
             level.best_time = i < best_times.size() ? best_times[i] : 599999;
             std::copy_n("zil", 4, level.best_initials);
         }
-        game_levels = levels.data();
-        game_level_count = static_cast<int>(levels.size());
-        game_state = STATE_TITLE;
-        game_level = 0;
-        game_splash_frame = 0;
-        tunnel_setup_view(&game_view, levels[0].map_path, levels[0].texture_path);
+        levels_set.levels = levels.data();
+        levels_set.count = static_cast<int>(levels.size());
+        // A fresh ride at the title, as a load makes it: no engine running.
+        audio_stop(game_engine_voice);
+        game_engine_voice = -1;
+        game_ride = ride_title(levels_set);
+        levels_load_pictures(0);
     }
 
     // One pass of the main loop as the game sees it.
-    void run(ControlFlags flags, int frames = 1) {
-        timer_frame += frames;
-        game_update(&flags, frames);
-    }
+    void run(ControlFlags flags, int frames = 1) { game_update(flags, frames); }
 
-    // From the title into the race, the craft placed at depth with the
-    // stopwatch started.
+    // From the title into the race, the craft placed at depth with the race
+    // clock running from 0.
     void start_race(std::uint32_t depth) {
         run(CTRL_ACTION);
-        ASSERT_EQ(game_state, STATE_RUNUP);
-        game_view.depth = depth;
-        game_state = STATE_RACE;
-        timer_start();
+        ASSERT_EQ(game_ride.state, STATE_RUNUP);
+        game_ride.depth = depth;
+        game_ride.state = STATE_RACE;
+        game_ride.clock = CLOCK_RUNNING;
+        game_ride.race_frames = 0;
     }
 
     // The voice playing sample, or -1.

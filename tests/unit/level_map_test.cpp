@@ -1,7 +1,9 @@
 // Level maps: rings from map pictures, the floor colour rule, the width check,
-// caching by name, the exit listing; and the view set-up that loads them.
+// caching by name, the exit listing; and a level's start that loads them.
 #include "cache.h"
 #include "fixtures.h"
+#include "levels.h"
+#include "ride.h"
 #include "tunnel.h"
 
 #include <SDL_image.h>
@@ -245,18 +247,39 @@ TEST(LevelMap, CachedByNameAndListedInCacheOrder) {
     EXPECT_EQ(out.text(), want);
 }
 
-TEST(TunnelView, SetUpResetsTheViewAndPointsAtCachedMapAndTexture) {
+// A level's start: the view at the start pose over the level's pictures,
+// loaded on the first entry and taken from the caches after.
+TEST(TunnelView, ALevelStartResetsTheViewAndPointsAtCachedMapAndTexture) {
     ASSERT_NE(video_init(0), nullptr);
     fixture::TempDir dir;
-    const std::string map_path = dir.file("map.png");
-    const std::string texture_path = dir.file("texture.png");
+    std::string map_path = dir.file("map.png");
+    std::string texture_path = dir.file("texture.png");
     fixture::write_png_rgb(map_path, 32, 7, std::vector<Rgba>(32 * 7, WHITE));
     fixture::write_png_rgb(texture_path, 16, 16, std::vector<Rgba>(16 * 16, {255, 0, 0, 255}));
+    Level level{};
+    level.map_path = map_path.data();
+    level.texture_path = texture_path.data();
+    levels_set = {&level, 1};
 
-    TunnelView view{1, 2, 3, 4, nullptr, nullptr};
+    // Starts the level and loads what its entry asks for, as the game does.
+    Ride ride{};
+    const auto start = [&ride] {
+        RideEvents events{};
+        ride_start_level(&ride, levels_set, 0, &events);
+        for (int i = 0; i < events.count; ++i) {
+            if (events.list[i].kind == RIDE_LEVEL_ENTERED) levels_load_pictures(static_cast<int>(events.list[i].value));
+        }
+        return ride_view(ride, levels_set);
+    };
+
+    ride.x = 1;
+    ride.y = 2;
+    ride.depth = 3;
+    ride.rotation = 4;
+    TunnelView view{};
     {
         fixture::CaptureStdout out;
-        tunnel_setup_view(&view, map_path.c_str(), texture_path.c_str());
+        view = start();
         EXPECT_EQ(out.text(), "Loading level map: " + map_path + "\nLoading texture: " +
                                   texture_path + "\n");
     }
@@ -271,9 +294,12 @@ TEST(TunnelView, SetUpResetsTheViewAndPointsAtCachedMapAndTexture) {
 
     // Again, after a race moved it: reset, the same records, nothing loaded.
     const TunnelView before = view;
-    view = {160, 0, 12345, 999, nullptr, nullptr};
+    ride.x = 160;
+    ride.y = 0;
+    ride.depth = 12345;
+    ride.rotation = 999;
     fixture::CaptureStdout out;
-    tunnel_setup_view(&view, map_path.c_str(), texture_path.c_str());
+    view = start();
     EXPECT_EQ(out.text(), "");
     EXPECT_EQ(view.x, 80);
     EXPECT_EQ(view.y, 60);
@@ -281,6 +307,7 @@ TEST(TunnelView, SetUpResetsTheViewAndPointsAtCachedMapAndTexture) {
     EXPECT_EQ(view.rotation, 0u);
     EXPECT_EQ(view.map, before.map);
     EXPECT_EQ(view.texture, before.texture);
+    levels_set = {};
 }
 
 }  // namespace

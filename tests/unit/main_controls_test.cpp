@@ -1,6 +1,7 @@
 #include "audio.h"
-#include "console.h"
+#include "levels_in_memory.h"
 #include "main.h"
+#include "platform.h"
 #include "timer.h"
 #include "video.h"
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -32,17 +34,17 @@ ControlFlags pass(ControlFlags flags, std::initializer_list<Press> presses, bool
 
 TEST(MainLoop, HeldBitsFollowTheirButtonsPerPassBitsLastOnePass) {
     ControlFlags flags = 0;
-    flags = pass(flags, {{CONSOLE_UP, true}, {CONSOLE_DOWN, true}, {CONSOLE_A, true}, {CONSOLE_B, true}});
+    flags = pass(flags, {{PLATFORM_UP, true}, {PLATFORM_DOWN, true}, {PLATFORM_A, true}, {PLATFORM_B, true}});
     EXPECT_EQ(flags, CTRL_UP | CTRL_DOWN | CTRL_ACTION);
     flags = pass(flags, {});  // A still held: no repeat
     EXPECT_EQ(flags, CTRL_UP | CTRL_DOWN);
-    flags = pass(flags, {{CONSOLE_UP, false}});
+    flags = pass(flags, {{PLATFORM_UP, false}});
     EXPECT_EQ(flags, CTRL_DOWN) << "releasing Up leaves Down";
-    flags = pass(flags, {{CONSOLE_L, true}, {CONSOLE_L, false}, {CONSOLE_A, false}});
+    flags = pass(flags, {{PLATFORM_L, true}, {PLATFORM_L, false}, {PLATFORM_A, false}});
     EXPECT_EQ(flags, CTRL_DOWN | CTRL_PAUSE) << "press and release in one pass still counts";
-    flags = pass(flags, {{CONSOLE_R, true}, {CONSOLE_LEFT, true}, {CONSOLE_RIGHT, true}});
+    flags = pass(flags, {{PLATFORM_R, true}, {PLATFORM_LEFT, true}, {PLATFORM_RIGHT, true}});
     EXPECT_EQ(flags, CTRL_DOWN | CTRL_PAUSE | CTRL_LEFT | CTRL_RIGHT);
-    flags = pass(flags, {{CONSOLE_DOWN, false}, {CONSOLE_LEFT, false}, {CONSOLE_RIGHT, false}});
+    flags = pass(flags, {{PLATFORM_DOWN, false}, {PLATFORM_LEFT, false}, {PLATFORM_RIGHT, false}});
     EXPECT_EQ(flags, 0);
 }
 
@@ -59,9 +61,9 @@ TEST(MainLoop, OtherButtonsChangeNothing) {
 
 TEST(MainLoop, StartQuitsOnThePress) {
     bool quit = false;
-    pass(0, {{CONSOLE_START, false}}, &quit);
+    pass(0, {{PLATFORM_START, false}}, &quit);
     EXPECT_FALSE(quit) << "a release does nothing";
-    pass(0, {{CONSOLE_START, true}}, &quit);
+    pass(0, {{PLATFORM_START, true}}, &quit);
     EXPECT_TRUE(quit);
 }
 
@@ -79,14 +81,14 @@ int passes_to(int button, int target) {
 
 TEST(MainLoop, VolumeStepsAndClamps) {
     ASSERT_EQ(audio_volume.load(), 128);
-    EXPECT_EQ(passes_to(CONSOLE_VOLUME_UP, 256), 26);
+    EXPECT_EQ(passes_to(PLATFORM_VOLUME_UP, 256), 26);
     // Held at the limit, every pass still counts as a change.
     EXPECT_TRUE(pass(0, {}) & CTRL_VOLUME);
     EXPECT_EQ(audio_volume.load(), 256);
 
-    pass(0, {{CONSOLE_VOLUME_UP, false}});
+    pass(0, {{PLATFORM_VOLUME_UP, false}});
     bool saw_one = false;
-    ControlFlags flags = pass(0, {{CONSOLE_VOLUME_DOWN, true}});
+    ControlFlags flags = pass(0, {{PLATFORM_VOLUME_DOWN, true}});
     int passes = 1;
     while (audio_volume.load() != 0) {
         saw_one |= audio_volume.load() == 1;
@@ -97,11 +99,11 @@ TEST(MainLoop, VolumeStepsAndClamps) {
     EXPECT_TRUE(saw_one);
 
     // Volume - pressed while Volume + is held wins; releasing either stops.
-    pass(0, {{CONSOLE_VOLUME_UP, true}});
+    pass(0, {{PLATFORM_VOLUME_UP, true}});
     EXPECT_EQ(audio_volume.load(), 5);
-    pass(0, {{CONSOLE_VOLUME_DOWN, true}});
+    pass(0, {{PLATFORM_VOLUME_DOWN, true}});
     EXPECT_EQ(audio_volume.load(), 0);
-    flags = pass(0, {{CONSOLE_VOLUME_UP, false}});
+    flags = pass(0, {{PLATFORM_VOLUME_UP, false}});
     EXPECT_EQ(audio_volume.load(), 0);
     EXPECT_FALSE(flags & CTRL_VOLUME);
 }
@@ -121,24 +123,32 @@ int tick_and_hold(ControlFlags* flags) {
 #ifndef GYROTUBE_CONSOLE
 
 // A stall of two seconds in a race: the update moves by one period and gets
-// the pause press, the race clock (stopped by the pause as the game does)
-// counts one period of it, and the pacer keeps time from there on.
+// the pause press, the race clock counts one period of it before the pause
+// holds it, and the pacer keeps time from there on.
 TEST(MainLoop, AStallPausesTheRaceAndIsNotCounted) {
+    fixture::LevelsInMemory levels{{std::vector<std::uint32_t>(8, 0xFFFFFFFFu)}};
+    levels_set = levels.set();
+    game_ride = ride_title(levels_set);
+    game_ride.state = STATE_RACE;  // at speed 0 on ring 0, the start line crossed
+    game_ride.depth = 0;
+    game_ride.clock = CLOCK_RUNNING;
     timer_set_clock(fake_ticks, fake_delay);
     timer_init(37);
-    timer_start();
-    game_state = STATE_RACE;
     ControlFlags flags = 0;
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(tick_and_hold(&flags), 1);
+    for (int i = 0; i < 3; ++i) {
+        const int frames = tick_and_hold(&flags);
+        EXPECT_EQ(frames, 1);
+        game_update(flags, frames);
+    }
     EXPECT_EQ(flags, 0);
-    const int before = timer_elapsed();
+    const std::int64_t before = ride_race_ms(game_ride);
     now_ms += 2000;
     EXPECT_EQ(tick_and_hold(&flags), 1);
     EXPECT_EQ(flags, CTRL_PAUSE);
-    timer_pause(1);
-    EXPECT_EQ(timer_elapsed(), before + timer_period);
+    game_update(flags, 1);
+    ASSERT_EQ(game_ride.state, STATE_PAUSED);
+    EXPECT_EQ(ride_race_ms(game_ride), before + timer_period);
 
-    game_state = STATE_PAUSED;
     flags = 0;
     const std::uint32_t start = now_ms;
     EXPECT_EQ(tick_and_hold(&flags), 1) << "the stall is not caught up later";
@@ -150,6 +160,7 @@ TEST(MainLoop, AStallPausesTheRaceAndIsNotCounted) {
     EXPECT_EQ(tick_and_hold(&flags), 1);
     EXPECT_EQ(flags, 0);
     timer_set_clock(nullptr, nullptr);
+    levels_set = {};
 }
 
 // A lost focus presses pause once, in a race running unpaused only.
@@ -164,7 +175,7 @@ TEST(MainLoop, ALostFocusPausesOnlyARunningRace) {
         {STATE_FINISHED, 0}, {STATE_NAME_ENTRY, 0}, {STATE_CRASHED, 0}, {STATE_GAME_OVER, 0},
     };
     for (const auto& c : cases) {
-        game_state = c.state;
+        game_ride.state = c.state;
         main_focus_lost = true;
         ControlFlags flags = CTRL_UP;
         EXPECT_EQ(tick_and_hold(&flags), 1);
@@ -182,7 +193,7 @@ TEST(MainLoop, ALostFocusPausesOnlyARunningRace) {
 TEST(MainLoop, TheConsoleCatchesUpEveryPass) {
     timer_set_clock(fake_ticks, fake_delay);
     timer_init(37);
-    game_state = STATE_RACE;
+    game_ride.state = STATE_RACE;
     main_focus_lost = true;
     now_ms += 2000;
     ControlFlags flags = 0;

@@ -16,28 +16,28 @@ constexpr int Y_START = 240 * 256;
 TEST(SparkThrows, FillThePoolInBlocksOfTwentyStartingAtTwenty) {
     const int expected_first[] = {20, 40, 60, 80, 100, 120, 140, 160, 180, 0, 20};
     for (int first : expected_first) {
-        game_spawn_sparks(0);
-        ASSERT_EQ(game_spark_next, first);
+        sparks_throw(&game_sparks, 0);
+        ASSERT_EQ(game_sparks.next, first);
         for (int i = first; i < first + 20; ++i) {
-            EXPECT_EQ(game_sparks[i].life, i % 8 + 10) << "spark " << i;
-            EXPECT_EQ(game_sparks[i].y, Y_START);
-            EXPECT_EQ(game_sparks[i].x, X_START + game_sparks[i].vx);
+            EXPECT_EQ(game_sparks.sparks[i].life, i % 8 + 10) << "spark " << i;
+            EXPECT_EQ(game_sparks.sparks[i].y, Y_START);
+            EXPECT_EQ(game_sparks.sparks[i].x, X_START + game_sparks.sparks[i].vx);
         }
     }
     // Sparks 20 to 23 carry on from the block before: 14 to 17.
-    EXPECT_EQ(game_sparks[20].life, 14);
-    EXPECT_EQ(game_sparks[23].life, 17);
-    EXPECT_EQ(game_sparks[24].life, 10);
+    EXPECT_EQ(game_sparks.sparks[20].life, 14);
+    EXPECT_EQ(game_sparks.sparks[23].life, 17);
+    EXPECT_EQ(game_sparks.sparks[24].life, 10);
 }
 
 TEST(SparkThrows, OverwriteLivingSparks) {
-    game_spawn_sparks(1);
-    game_sparks[25].life = 3;
-    game_sparks[25].vx = 9999;
-    for (int i = 0; i < 10; ++i) game_spawn_sparks(1);
-    EXPECT_EQ(game_spark_next, 20);
-    EXPECT_EQ(game_sparks[25].life, 25 % 8 + 10);
-    EXPECT_NE(game_sparks[25].vx, 9999);
+    sparks_throw(&game_sparks, 1);
+    game_sparks.sparks[25].life = 3;
+    game_sparks.sparks[25].vx = 9999;
+    for (int i = 0; i < 10; ++i) sparks_throw(&game_sparks, 1);
+    EXPECT_EQ(game_sparks.next, 20);
+    EXPECT_EQ(game_sparks.sparks[25].life, 25 % 8 + 10);
+    EXPECT_NE(game_sparks.sparks[25].vx, 9999);
 }
 
 // The C library's generator, never seeded, replayed here: two accepted draws
@@ -62,9 +62,9 @@ TEST(SparkThrows, SpeedsComeFromTheUnseededGeneratorByRejection) {
     std::srand(1);
     std::size_t k = 0;
     for (const Case& c : cases) {
-        game_spawn_sparks(c.direction);
-        for (int i = game_spark_next; i < game_spark_next + 20; ++i, ++k) {
-            const Spark& s = game_sparks[i];
+        sparks_throw(&game_sparks, c.direction);
+        for (int i = game_sparks.next; i < game_sparks.next + 20; ++i, ++k) {
+            const Spark& s = game_sparks.sparks[i];
             EXPECT_EQ(s.vx, vx[k]) << "direction " << c.direction << " spark " << i;
             EXPECT_EQ(s.vy, vy[k]) << "direction " << c.direction << " spark " << i;
             EXPECT_GE(s.vx, c.lo);
@@ -76,9 +76,9 @@ TEST(SparkThrows, SpeedsComeFromTheUnseededGeneratorByRejection) {
 }
 
 TEST(SparkMoves, FreshSparksRiseOntoTheLastRowsAfterOneFrame) {
-    for (int i = 0; i < 10; ++i) game_spawn_sparks(i % 5 - 2);
-    sparks_update(game_sparks, GAME_SPARKS, 1);
-    for (const Spark& s : game_sparks) {
+    for (int i = 0; i < 10; ++i) sparks_throw(&game_sparks, i % 5 - 2);
+    sparks_update(game_sparks.sparks, SPARKS_POOL, 1);
+    for (const Spark& s : game_sparks.sparks) {
         EXPECT_GE(s.y >> 8, 235);
         EXPECT_LE(s.y >> 8, 239);
         EXPECT_EQ(s.x, X_START + 2 * s.vx);
@@ -157,10 +157,10 @@ TEST_F(SparkDrawing, NeighboursTakeOppositeColoursThatSwapEveryDraw) {
 }
 
 TEST_F(SparkDrawing, TheGamesPoolShowsEvenSparksBrightOnTheFirstDraw) {
-    for (Spark& s : game_sparks) s = Spark{};
-    game_sparks[7] = at(50 * 256, 60 * 256);
-    game_sparks[8] = at(51 * 256, 60 * 256);
-    sparks_draw(game_sparks, GAME_SPARKS, surface);
+    for (Spark& s : game_sparks.sparks) s = Spark{};
+    game_sparks.sparks[7] = at(50 * 256, 60 * 256);
+    game_sparks.sparks[8] = at(51 * 256, 60 * 256);
+    sparks_draw(game_sparks.sparks, SPARKS_POOL, surface);
     EXPECT_EQ(pixel(50, 60), dark);
     EXPECT_EQ(pixel(51, 60), bright);
 }

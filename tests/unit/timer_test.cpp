@@ -22,7 +22,6 @@ protected:
         now = 5000;
         sleeps.clear();
         timer_set_clock(fake_ticks, fake_delay);
-        timer_reset();
     }
     void TearDown() override { timer_set_clock(nullptr, nullptr); }
 };
@@ -48,12 +47,13 @@ TEST_F(Pacer, OnTimeTicksSleepToTheDeadline) {
     EXPECT_EQ(timer_tick(), 1);
     EXPECT_EQ(sleeps, std::vector<std::uint32_t>{17}) << "27 - 10 ms to the second deadline";
     EXPECT_EQ(timer_frame, 3);
-    // 37 frames at full speed advance the pacer clock by 999 ms.
-    timer_start();
+    // 37 frames at full speed advance the pacer clock by 999 ms (the race
+    // clock's count of them: ride_clock_test).
     const int started = timer_frame;
+    const std::uint32_t start_ms = now;
     for (int i = 0; i < 37; ++i) timer_tick();
     EXPECT_EQ(timer_frame - started, 37);
-    EXPECT_EQ(timer_elapsed(), 999);
+    EXPECT_EQ(now - start_ms, 999u);
 }
 
 TEST_F(Pacer, LateTicksReportThePeriodsThatPassed) {
@@ -72,45 +72,12 @@ TEST_F(Pacer, LateTicksReportThePeriodsThatPassed) {
     }
 }
 
-TEST_F(Pacer, StopwatchRunsPausesAndStops) {
+// A long stall is reported as every period it spans at once (the race
+// clock counts them all: ride_clock_test).
+TEST_F(Pacer, LateFramesAreReportedAsWholePeriods) {
     timer_init(37);
-    EXPECT_EQ(timer_elapsed(), 0) << "cleared";
-    timer_start();
-    EXPECT_EQ(timer_elapsed(), 0);
-    for (int i = 0; i < 10; ++i) timer_tick();
-    EXPECT_EQ(timer_elapsed(), 270);
-
-    timer_pause(1);
-    for (int i = 0; i < 5; ++i) timer_tick();
-    timer_pause(1);  // pausing twice keeps the first mark
-    for (int i = 0; i < 5; ++i) timer_tick();
-    EXPECT_EQ(timer_elapsed(), 270) << "stands still while paused";
-    timer_pause(0);
-    EXPECT_EQ(timer_elapsed(), 270) << "goes on from the paused value";
-    timer_tick();
-    EXPECT_EQ(timer_elapsed(), 297);
-
-    timer_stop();
-    timer_tick();
-    timer_stop();  // a second stop does not move it
-    timer_tick();
-    EXPECT_EQ(timer_elapsed(), 297);
-
-    timer_start();
-    EXPECT_EQ(timer_elapsed(), 0) << "a start runs from 0 again";
-    timer_tick();
-    EXPECT_EQ(timer_elapsed(), 27);
-    timer_reset();
-    timer_tick();
-    EXPECT_EQ(timer_elapsed(), 0);
-}
-
-TEST_F(Pacer, LateFramesCountWholePeriodsOnTheStopwatch) {
-    timer_init(37);
-    timer_start();
     now += 100;  // a long stall: 4 periods reported at once
     EXPECT_EQ(timer_tick(), 5);
-    EXPECT_EQ(timer_elapsed(), 5 * 27);
 }
 
 }  // namespace

@@ -37,6 +37,14 @@ std::vector<std::uint16_t> pixels_of(SDL_Surface* s) {
     return std::vector<std::uint16_t>(p, p + W * H);
 }
 
+// Draws the tube of rings and texture onto target through a view at x, y,
+// depth and rotation.
+void render(int x, int y, std::uint32_t depth, std::uint32_t rotation, std::vector<std::uint32_t>& rings,
+            const Texture* texture, SDL_Surface* target) {
+    const LevelMap map{rings.data(), static_cast<std::int32_t>(rings.size())};
+    tunnel_render(TunnelView{x, y, depth, rotation, texture, &map}, static_cast<std::uint16_t*>(target->pixels));
+}
+
 // Floor division of a possibly negative number.
 std::int64_t floor_div(std::int64_t n, std::int64_t d) {
     std::int64_t q = n / d;
@@ -173,12 +181,11 @@ class TunnelRenderView : public ::testing::TestWithParam<View> {};
 TEST_P(TunnelRenderView, EveryPixelMatchesThePlainDrawing) {
     const View& v = GetParam();
     std::mt19937 rng(std::hash<std::string>{}(v.name));
-    const std::vector<std::uint32_t> rings = make_rings(v.masks, v.ring_count, rng);
+    std::vector<std::uint32_t> rings = make_rings(v.masks, v.ring_count, rng);
     const auto texture = make_texture(v.texels, rng);
     const Surface target = make_target();
 
-    tunnel_render(v.x, v.y, v.depth, v.rotation, rings.data(), v.ring_count, texture.get(),
-                  target.get());
+    render(v.x, v.y, v.depth, v.rotation, rings, texture.get(), target.get());
 
     const std::vector<std::uint16_t> want =
         reference_frame(v.x, v.y, v.depth, v.rotation, rings, *texture);
@@ -207,10 +214,10 @@ INSTANTIATE_TEST_SUITE_P(Views, TunnelRenderView, ::testing::ValuesIn(VIEWS),
 TEST(TunnelRender, WhiteDarkensAsDesigned) {
     auto texture = std::make_unique<Texture>();
     for (auto& t : texture->texels) t = 0xFFFF;
-    const std::vector<std::uint32_t> rings(2000, 0xFFFFFFFFu);
+    std::vector<std::uint32_t> rings(2000, 0xFFFFFFFFu);
     const Surface target = make_target();
     // Rings 500 onwards fill the whole view: no band, no gap.
-    tunnel_render(80, 60, 4000, 0, rings.data(), 2000, texture.get(), target.get());
+    render(80, 60, 4000, 0, rings, texture.get(), target.get());
 
     const struct {
         unsigned shade;
@@ -234,14 +241,14 @@ TEST(TunnelRender, WhiteDarkensAsDesigned) {
 // Only the low eight bits of the rotation count.
 TEST(TunnelRender, RotationsAWholeTurnApartDrawTheSameFrame) {
     std::mt19937 rng(7);
-    const std::vector<std::uint32_t> rings = make_rings(Masks::Random, 400, rng);
+    std::vector<std::uint32_t> rings = make_rings(Masks::Random, 400, rng);
     const auto texture = make_texture(Texels::Random, rng);
     const Surface a = make_target();
     const Surface b = make_target();
     const Surface c = make_target();
-    tunnel_render(80, 60, 100, 45, rings.data(), 400, texture.get(), a.get());
-    tunnel_render(80, 60, 100, 45 + 256, rings.data(), 400, texture.get(), b.get());
-    tunnel_render(80, 60, 100, 45 + 256 * 1000, rings.data(), 400, texture.get(), c.get());
+    render(80, 60, 100, 45, rings, texture.get(), a.get());
+    render(80, 60, 100, 45 + 256, rings, texture.get(), b.get());
+    render(80, 60, 100, 45 + 256 * 1000, rings, texture.get(), c.get());
     EXPECT_EQ(pixels_of(a.get()), pixels_of(b.get()));
     EXPECT_EQ(pixels_of(a.get()), pixels_of(c.get()));
 }

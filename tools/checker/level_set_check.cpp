@@ -1,7 +1,7 @@
 #include "level_set_check.h"
 
 #include "cache.h"
-#include "game.h"
+#include "levels.h"
 #include "levelset.h"
 #include "tunnel.h"
 
@@ -139,7 +139,7 @@ std::string record_fault(LevelSetRecord judged) {
 // a later level's best time into a short file fills the records in between
 // with zeros, and those levels simply have no best time yet.
 void check_best_times(const char* level_set_path, LevelSetCheck& check) {
-    char* best_path = game_best_times_file(level_set_path, false);
+    char* best_path = levels_best_times_file(level_set_path, false);
     if (!best_path) return;
     const std::string name = best_path;
     std::free(best_path);

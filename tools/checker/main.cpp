@@ -71,20 +71,7 @@ constexpr const char* HELP =
     "Exit status: 0 when every level is sound and can be finished, 1 otherwise,\n"
     "2 for a usage error.\n";
 
-std::FILE* out;  // the report; the game's own progress lines go nowhere
-
-// The game's modules log their loading and freeing on standard output: the
-// report keeps the original output and the game's lines are dropped.
-void separate_report() {
-    std::fflush(stdout);
-    const int fd = dup(STDOUT_FILENO);
-    out = fd >= 0 ? fdopen(fd, "w") : nullptr;
-    if (!out) {
-        out = stdout;
-        return;
-    }
-    if (!std::freopen("/dev/null", "w", stdout)) out = stdout;
-}
+std::FILE* const out = stdout;  // the report
 
 std::string race_clock(int centiseconds) {
     const int seconds = centiseconds / 100;
@@ -112,13 +99,11 @@ std::string printable(const std::string& text) {
 
 // The replay of a route: from the level's run-up, one frame period per
 // update, with no best time to beat (as the search rides it).
-bool write_replay(const char* dir, const char* set, int number, const LevelEntry& level,
-                  const RouteResult& route) {
+bool write_replay(const char* dir, const char* set, int number, const RouteResult& route) {
     Replay replay;
     replay.level_set = set;
     replay.start = number;
-    const LevelMap* map = tunnel_load_level_map(level.map_path.c_str());
-    replay.levels.push_back({number, INT_MAX, replay_map_fingerprint(map->rings, map->count), 0});
+    replay.levels.push_back({number, INT_MAX, route.map_fingerprint, 0});
     for (const ControlFlags flags : route.controls) replay_append(&replay, flags, 1);
 
     std::string stem = set;
@@ -175,7 +160,6 @@ int main(int argc, char** argv) {
         }
     }
     if (!set) set = DEFAULT_LEVEL_SET;
-    separate_report();
     const std::string shown_set = printable(set);
 
     const LevelSetCheck check = check_level_set(set);
@@ -187,7 +171,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (!check.levels.empty()) route_search_init();
     for (std::size_t i = 0; i < check.levels.size(); ++i) {
         const LevelEntry& level = check.levels[i];
         for (const Problem& p : check.problems) {
@@ -197,14 +180,13 @@ int main(int argc, char** argv) {
         }
         if (!level.map_loads) continue;
         // The ride does not depend on the wall: a level whose texture cannot
-        // be loaded is ridden with its map picture on the wall instead.
-        const std::string& wall = level.texture_loads ? level.texture_path : level.map_path;
-        const RouteResult route = route_check(level.map_path.c_str(), wall.c_str());
+        // be loaded is ridden all the same.
+        const RouteResult route = route_check(level.map_path.c_str());
         const std::string title = "level " + std::to_string(i + 1) + " \"" + printable(level.name) + "\"";
         if (draw_dir) {
             char name[32];
             std::snprintf(name, sizeof name, "/level%02zu.png", i + 1);
-            const std::string problem = route_draw(level.map_path.c_str(), wall.c_str(), route, draw_dir + std::string(name));
+            const std::string problem = route_draw(level.map_path.c_str(), route, draw_dir + std::string(name));
             if (!problem.empty()) {
                 print_error(set, level.line, title + " not drawn: " + problem);
                 ++errors;
@@ -220,7 +202,7 @@ int main(int argc, char** argv) {
                 if (route.hardest_ring >= 0) std::fprintf(out, " at ring %d", route.hardest_ring);
                 std::fputs(")\n", out);
             }
-            if (replays && !write_replay(replays, set, static_cast<int>(i + 1), level, route)) ++errors;
+            if (replays && !write_replay(replays, set, static_cast<int>(i + 1), route)) ++errors;
         } else {
             print_error(set, level.line,
                         title + " cannot be finished: no path got past ring " +

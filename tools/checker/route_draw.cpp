@@ -43,13 +43,14 @@ void join(content::Image& image, const Mark& a, const Mark& b) {
 
 }  // namespace
 
-std::string route_draw(const char* map_path, const char* texture_path, const RouteResult& route,
-                       const std::string& path) {
-    const RideState start = ride_start(map_path, texture_path);
-    const std::vector<RidePoint> ride = ride_replay(start, route.controls);
-    const std::uint32_t* rings = ride_rings();
-    const int ring_count = ride_ring_count();
-    ride_end();
+std::string route_draw(const char* map_path, const RouteResult& route, const std::string& path) {
+    Ride start;
+    if (!route_ride_start(map_path, &start)) return "the map makes no level";
+    const std::vector<RoutePoint> ride = route_ride_replay(start, route.controls);
+    const LevelMap& map = route_ride_map();
+    const std::vector<std::uint32_t> rings(map.rings, map.rings + map.count);
+    const int ring_count = map.count;
+    route_ride_end();
 
     content::Image image(TILES * DRAW_TILE_PIXELS, ring_count * DRAW_RING_PIXELS, rgb(DRAW_GAP));
     const auto bottom_row = [&](int ring) { return (ring_count - ring) * DRAW_RING_PIXELS - 1; };
@@ -66,16 +67,16 @@ std::string route_draw(const char* map_path, const char* texture_path, const Rou
 
     bool have_last = false;
     Mark last = {};
-    for (const RidePoint& point : ride) {
-        const std::int64_t depth = ride_depth(point.state.depth);
+    for (const RoutePoint& point : ride) {
+        const std::int64_t depth = route_depth(point.state.depth);
         if (depth < 0) continue;  // the run-up, before the start line
-        const int ring = static_cast<int>(depth >> RIDE_DEPTH_SHIFT);
+        const int ring = static_cast<int>(depth >> TUNNEL_RING_SHIFT);
         if (ring >= ring_count) break;  // past the finish
-        const std::uint32_t angle = (point.state.rotation + MIDDLE_ANGLE) & RIDE_ROTATION_MASK;
-        const unsigned colour = point.event != RIDE_QUIET ? DRAW_SPARKS
-                                : ride_airborne(point.state) ? DRAW_AIR
+        const std::uint32_t angle = (point.state.rotation + MIDDLE_ANGLE) & TUNNEL_ANGLE_MASK;
+        const unsigned colour = point.event != ROUTE_QUIET ? DRAW_SPARKS
+                                : route_airborne(point.state) ? DRAW_AIR
                                                              : DRAW_GROUND;
-        const Mark m = {static_cast<int>(angle) * DRAW_TILE_PIXELS / RIDE_TILE_ANGLE, bottom_row(ring), colour};
+        const Mark m = {static_cast<int>(angle) * DRAW_TILE_PIXELS / TUNNEL_TILE_ANGLE, bottom_row(ring), colour};
         if (have_last) join(image, last, m);
         mark(image, m);
         last = m;

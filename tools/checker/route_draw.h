@@ -20,11 +20,9 @@ constexpr unsigned DRAW_AIR = 0x3C8CFF;
 constexpr unsigned DRAW_SPARKS = 0xFFA000;
 constexpr unsigned DRAW_END = 0xFF0000;
 
-// Writes a PNG to path of the level (whose map and texture the game can
-// load), 32 * DRAW_TILE_PIXELS wide and DRAW_RING_PIXELS per ring tall,
+// Writes a PNG to path of the level whose map picture is map_path, 32 * DRAW_TILE_PIXELS wide and DRAW_RING_PIXELS per ring tall,
 // ring 0 at the bottom, with route (the best ride, or the furthest when
 // unfinished) replayed over it: each update a mark at the craft's ring and
 // the tile column under its middle, joined to the one before. Returns an
 // empty string, or what went wrong writing the file.
-std::string route_draw(const char* map_path, const char* texture_path, const RouteResult& route,
-                       const std::string& path);
+std::string route_draw(const char* map_path, const RouteResult& route, const std::string& path);

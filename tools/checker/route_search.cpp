@@ -1,6 +1,6 @@
 #include "route_search.h"
 
-#include "timer.h"
+#include "replay.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int MS_PER_CENTISECOND = 10;
+constexpr int PERIOD_MS = RIDE_PERIOD_MS;  // every update of a ride is on time
 constexpr int MAX_DEPTH_PER_UPDATE = RIDE_MAX_SPEED >> 2;  // the view moves a quarter of the speed
 
 // A search that has not moved its furthest point for this many updates (over
@@ -25,16 +26,21 @@ constexpr int RUNUP_UPDATES = 100;
 // A state of the search: the ride, and how it was reached from the states
 // of the update before.
 struct Node {
-    RideState s;
+    Ride s;
     std::uint32_t from;    // index of the parent among the states of the update before
     ControlFlags control;  // held from the parent to here
 };
 
+// When the race clock started, in frame periods before now: the states of
+// one update are all at the same update, so a later start is less time on
+// the clock; a clock not started yet (the run-up) counts as the earliest.
+std::int64_t clock_start(const Ride& s) { return s.clock == CLOCK_CLEAR ? INT64_MIN : -s.race_frames; }
+
 // Further along; at the same depth, the later start (less time on the clock).
-bool ahead(const RideState& a, const RideState& b) {
-    const std::int64_t da = ride_depth(a.depth), db = ride_depth(b.depth);
+bool ahead(const Ride& a, const Ride& b) {
+    const std::int64_t da = route_depth(a.depth), db = route_depth(b.depth);
     if (da != db) return da > db;
-    return a.timer_base > b.timer_base;
+    return clock_start(a) > clock_start(b);
 }
 
 bool node_ahead(const Node& a, const Node& b) { return ahead(a.s, b.s); }
@@ -54,7 +60,7 @@ struct Cell {
     }
 };
 
-Cell cell_of(const RideState& s) {
+Cell cell_of(const Ride& s) {
     // The steering is offset to count from its lower limit, so that the
     // shift pairs values alike on both sides of 0.
     return {s.depth >> CELL_SHIFT, s.rotation >> CELL_SHIFT, static_cast<int>(s.state), s.speed >> CELL_SHIFT,
@@ -148,13 +154,13 @@ private:
 // The finish test sees the depth of the update before, hence one update more
 // than the ride; a run-up starts the clock at most one top-speed move past
 // the start line.
-std::int64_t least_race_ms(const RideState& s, std::int64_t end_depth) {
+std::int64_t least_race_ms(const Ride& s, std::int64_t end_depth) {
     const auto updates_to = [](std::int64_t distance) {
         return std::max<std::int64_t>(0, (distance + MAX_DEPTH_PER_UPDATE - 1) / MAX_DEPTH_PER_UPDATE);
     };
-    if (s.state == STATE_RUNUP) return updates_to(end_depth - (MAX_DEPTH_PER_UPDATE - 1)) * timer_period;
-    const std::int64_t updates = 1 + updates_to(end_depth - ride_depth(s.depth));
-    return (s.timer_frame + updates) * timer_period - s.timer_base;
+    if (s.state == STATE_RUNUP) return updates_to(end_depth - (MAX_DEPTH_PER_UPDATE - 1)) * PERIOD_MS;
+    const std::int64_t updates = 1 + updates_to(end_depth - route_depth(s.depth));
+    return (s.race_frames + updates) * PERIOD_MS;
 }
 
 constexpr int SPEED_BAND_SHIFT = 3;  // speeds 0-7, 8-15, ... 80 share a band
@@ -250,7 +256,7 @@ constexpr std::size_t BACKUP_UPDATES = 150;
 // The kept states are saved this often to go back to.
 constexpr std::size_t CHECKPOINT_UPDATES = 25;
 // A widened search narrows again once it is this far past its dead end.
-constexpr std::int64_t PASSED_DEPTH = 40 * RIDE_DEPTH_PER_RING;
+constexpr std::int64_t PASSED_DEPTH = 40 * ROUTE_DEPTH_PER_RING;
 
 struct Checkpoint {
     std::size_t layer;
@@ -262,21 +268,23 @@ struct Checkpoint {
 // further for STALL_UPDATES) a step back and the next width, until it is
 // past; then widths[0] again. widest tells the widest width it needed and
 // hardest_ring where.
-RouteResult search(const char* map_path, const char* texture_path, const std::vector<int>& widths,
-                   std::size_t* widest, int* hardest_ring) {
-    const RideState start = ride_start(map_path, texture_path);
-    const int ring_count = ride_ring_count();
-    const std::int64_t end_depth = static_cast<std::int64_t>(ring_count) * RIDE_DEPTH_PER_RING;
+RouteResult search(const char* map_path, const std::vector<int>& widths, std::size_t* widest,
+                   int* hardest_ring) {
+    Ride start;
+    *widest = 0;
+    *hardest_ring = 0;
+    if (!route_ride_start(map_path, &start)) return {false, INT_MAX, 0, 0, {}, 0, 0, 0, 0};
+    const LevelMap& map = route_ride_map();
+    const int ring_count = map.count;
+    const std::int64_t end_depth = static_cast<std::int64_t>(ring_count) * ROUTE_DEPTH_PER_RING;
 
-    RouteResult result = {false, INT_MAX, ring_count, 0, {}, 0, 0, 0};
-    std::int64_t furthest = ride_depth(start.depth);  // of this try, since the last step back
+    RouteResult result = {false, INT_MAX, ring_count, 0, {}, 0, 0, 0, replay_map_fingerprint(map.rings, map.count)};
+    std::int64_t furthest = route_depth(start.depth);  // of this try, since the last step back
     std::int64_t frontier = furthest;                 // of all tries
     std::size_t advanced = 0;  // the layer where furthest last grew
     RideEnd best = {}, furthest_end = {};
     int stalled = 0;
     std::size_t rung = 0;
-    *widest = 0;
-    *hardest_ring = 0;
     std::int64_t narrow_at = 0;  // depth past which a widened search narrows again
     std::size_t backup = BACKUP_UPDATES;
     std::size_t tried_from = 0;  // the layer this try started from
@@ -305,7 +313,7 @@ RouteResult search(const char* map_path, const char* texture_path, const std::ve
             }
             if (rung > *widest) {
                 *widest = rung;
-                *hardest_ring = static_cast<int>(std::max<std::int64_t>(0, frontier >> RIDE_DEPTH_SHIFT));
+                *hardest_ring = static_cast<int>(std::max<std::int64_t>(0, frontier >> TUNNEL_RING_SHIFT));
             }
             narrow_at = frontier + PASSED_DEPTH;
             const std::size_t back = advanced > backup ? advanced - backup : 0;
@@ -313,8 +321,8 @@ RouteResult search(const char* map_path, const char* texture_path, const std::ve
             const Checkpoint& from = checkpoints.back();
             layers.truncate(from.layer + 1);
             current = from.states;
-            furthest = ride_depth(start.depth);
-            for (const Node& n : current) furthest = std::max(furthest, ride_depth(n.s.depth));
+            furthest = route_depth(start.depth);
+            for (const Node& n : current) furthest = std::max(furthest, route_depth(n.s.depth));
             advanced = from.layer;
             tried_from = from.layer;
             stalled = 0;
@@ -329,20 +337,20 @@ RouteResult search(const char* map_path, const char* texture_path, const std::ve
         next.clear();
         const std::size_t update = layers.size() - 1;
         for (std::size_t i = 0; i < current.size(); ++i) {
-            const RideState& parent = current[i].s;
+            const Ride& parent = current[i].s;
             const auto from = static_cast<std::uint32_t>(i);
-            for (const ControlFlags flags : ride_airborne(parent) ? air : ground) {
-                ride_put(parent);
-                ride_step(flags);
-                if (ride_finished(game_state)) {
-                    const int time = timer_elapsed() / MS_PER_CENTISECOND;
+            for (const ControlFlags flags : route_airborne(parent) ? air : ground) {
+                Ride child = parent;
+                route_ride_step(&child, flags);
+                if (route_finished(child.state)) {
+                    const int time = ride_race_time(child);
                     if (time < result.best_centiseconds) {
                         result.finished = true;
                         result.best_centiseconds = time;
                         best = {update, from, flags};
                     }
-                } else if (ride_racing(game_state)) {
-                    next.add({ride_take(), from, flags});
+                } else if (route_racing(child.state)) {
+                    next.add({child, from, flags});
                 }
             }
         }
@@ -350,11 +358,11 @@ RouteResult search(const char* map_path, const char* texture_path, const std::ve
         current.clear();
         const std::int64_t before = furthest;
         for (const Node& n : next.states()) {
-            if (ride_depth(n.s.depth) > furthest) {
-                furthest = ride_depth(n.s.depth);
+            if (route_depth(n.s.depth) > furthest) {
+                furthest = route_depth(n.s.depth);
                 furthest_end = {update, n.from, n.control};
             }
-            if (n.s.state == STATE_RUNUP && n.s.timer_frame - start.timer_frame > RUNUP_UPDATES) continue;
+            if (n.s.state == STATE_RUNUP && update + 1 > RUNUP_UPDATES) continue;
             // Nor can a state that would not beat the best time found.
             if (result.finished &&
                 least_race_ms(n.s, end_depth) / MS_PER_CENTISECOND >= result.best_centiseconds) {
@@ -377,12 +385,12 @@ RouteResult search(const char* map_path, const char* texture_path, const std::ve
         if (layers.size() % CHECKPOINT_UPDATES == 0) checkpoints.push_back({layers.size() - 1, current});
     }
 
-    ride_end();
-    result.furthest_ring = static_cast<int>(std::max<std::int64_t>(0, furthest >> RIDE_DEPTH_SHIFT));
+    route_ride_end();
+    result.furthest_ring = static_cast<int>(std::max<std::int64_t>(0, furthest >> TUNNEL_RING_SHIFT));
     if (result.furthest_ring >= ring_count) result.furthest_ring = ring_count - 1;
     if (result.finished) {
         result.controls = layers.controls_to(best);
-    } else if (furthest > ride_depth(start.depth)) {
+    } else if (furthest > route_depth(start.depth)) {
         result.controls = layers.controls_to(furthest_end);
     }
     return result;
@@ -390,12 +398,10 @@ RouteResult search(const char* map_path, const char* texture_path, const std::ve
 
 }  // namespace
 
-void route_search_init() { ride_init(); }
-
-RouteResult route_search(const char* map_path, const char* texture_path, int beam) {
+RouteResult route_search(const char* map_path, int beam) {
     std::size_t widest;
     int hardest_ring;
-    return search(map_path, texture_path, {beam}, &widest, &hardest_ring);
+    return search(map_path, {beam}, &widest, &hardest_ring);
 }
 
 namespace {
@@ -413,12 +419,12 @@ constexpr int FIRST_LADDER_STEP = 4;  // 4 states = 2^(4/2)
 
 }  // namespace
 
-RouteResult route_check(const char* map_path, const char* texture_path) {
+RouteResult route_check(const char* map_path) {
     std::size_t widest;
     int hardest_ring;
-    RouteResult result = search(map_path, texture_path, SEARCH_WIDTHS, &widest, &hardest_ring);
+    RouteResult result = search(map_path, SEARCH_WIDTHS, &widest, &hardest_ring);
     if (!result.finished) return result;
-    RouteResult narrow = search(map_path, texture_path, LADDER, &widest, &hardest_ring);
+    RouteResult narrow = search(map_path, LADDER, &widest, &hardest_ring);
     result.difficulty = FIRST_LADDER_STEP + static_cast<int>(widest);
     result.narrowest_beam = LADDER[widest];
     result.hardest_ring = widest > 0 ? hardest_ring : -1;

@@ -1,10 +1,11 @@
 // The route search of gyrotube-check: rides one level with the game's own
-// update, branching over every control a player can hold, to find whether
+// rules, branching over every control a player can hold, to find whether
 // and how fast the level can be finished.
 #pragma once
 
 #include "route_ride.h"
 
+#include <cstdint>
 #include <vector>
 
 struct RouteResult {
@@ -24,17 +25,14 @@ struct RouteResult {
     // that finishes the level, widened step by step at its dead ends only.
     int narrowest_beam;
     int hardest_ring;  // the dead end that needed it widest; -1 when it met none
+    std::uint64_t map_fingerprint;  // of the map ridden, as a replay names it
 };
 
-// Prepares the game for searching (see ride_init). Call once before
-// route_search.
-void route_search_init();
-
-// Searches the level whose map and texture the game can load (check both
-// first: the game's loaders end the program on a bad file). beam is the
+// Searches the level whose map picture is map_path (a level the check found
+// a map for; one whose picture makes no map is never finished). beam is the
 // number of states kept from one update to the next. Leaves difficulty,
 // narrowest_beam and hardest_ring 0.
-RouteResult route_search(const char* map_path, const char* texture_path, int beam);
+RouteResult route_search(const char* map_path, int beam);
 
 // The level checked as gyrotube-check reports it. A search keeps 1000 states
 // from one update to the next; where it meets a dead end (no state left, or
@@ -43,4 +41,4 @@ RouteResult route_search(const char* map_path, const char* texture_path, int bea
 // 4 states and at every dead end goes back and steps up the ladder, one width
 // at a time, until past it, then starts again from 4: the widest it needed
 // is the difficulty. The best time and route are the faster of the two.
-RouteResult route_check(const char* map_path, const char* texture_path);
+RouteResult route_check(const char* map_path);

@@ -1,35 +1,24 @@
-#include "console.h"
+// The desktop: keys and pads as the handheld's buttons, a window that fits
+// the desktop, focus and stalls, per-player files.
+#include "platform_desktop.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <string>
-#include <sys/stat.h>
-
-#ifndef GYROTUBE_CONSOLE
 #include "cache.h"
 #include "video.h"
 
 #include <SDL_image.h>
 
 #include <cstdio>
-#endif
-
-#ifdef GYROTUBE_CONSOLE
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
-#endif
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+const bool platform_joystick_required = false;  // a gamepad is optional
+const bool platform_takes_options = true;       // --help, --version, ... (options.h)
+const bool platform_sound_required = false;     // without a device the game plays silent
 
 namespace {
 
-#ifdef GYROTUBE_CONSOLE
-constexpr off_t REGISTERS_ADDRESS = 0xC0000000;  // physical address of the hardware registers
-constexpr const char* MENU_DIR = "/usr/gp2x";
-constexpr const char* MENU_PROGRAM = "/usr/gp2x/gp2xmenu";
-#else
 constexpr const char* PLAYER_FOLDER = "gyrotube";  // beneath the player's data home
 constexpr mode_t PLAYER_FOLDER_MODE = 0700;          // the player's own records
 
@@ -52,17 +41,17 @@ constexpr int NO_BUTTON = -1;
 // shoulders pause, Back quits; Guide belongs to the system. The triggers and
 // the right stick are axes 2 to 5, which steer nothing.
 constexpr int STANDARD_PAD_BUTTONS[] = {
-    CONSOLE_A,     CONSOLE_B,  CONSOLE_A,  CONSOLE_B,                  // bottom, right, left, top
-    CONSOLE_START, NO_BUTTON,  CONSOLE_L,                              // Back, Guide, Start
+    PLATFORM_A,     PLATFORM_B,  PLATFORM_A,  PLATFORM_B,                  // bottom, right, left, top
+    PLATFORM_START, NO_BUTTON,  PLATFORM_L,                              // Back, Guide, Start
     NO_BUTTON,     NO_BUTTON,                                          // stick clicks
-    CONSOLE_L,     CONSOLE_R,                                          // shoulders
-    CONSOLE_UP,    CONSOLE_DOWN, CONSOLE_LEFT, CONSOLE_RIGHT,          // d-pad
+    PLATFORM_L,     PLATFORM_R,                                          // shoulders
+    PLATFORM_UP,    PLATFORM_DOWN, PLATFORM_LEFT, PLATFORM_RIGHT,          // d-pad
 };
 
 // A pad's own numbers (the classic library, or the layout turned off): face
 // buttons first on most pads, then shoulders, then select/start.
-constexpr int RAW_PAD_BUTTONS[] = {CONSOLE_A, CONSOLE_B, CONSOLE_A,     CONSOLE_B,
-                                   CONSOLE_L, CONSOLE_R, CONSOLE_START, CONSOLE_START};
+constexpr int RAW_PAD_BUTTONS[] = {PLATFORM_A, PLATFORM_B, PLATFORM_A,     PLATFORM_B,
+                                   PLATFORM_L, PLATFORM_R, PLATFORM_START, PLATFORM_START};
 
 constexpr const char* WINDOW_TITLE = "Gyrotube";
 constexpr const char* ICON = "data/icon.png";
@@ -87,8 +76,7 @@ constexpr Uint8 COMPAT_FIRST_PATCH = 50;
 constexpr int WINDOW_SHARE_NUM = 3, WINDOW_SHARE_DEN = 4;
 constexpr int MIN_WINDOW_SCALE = 2;
 
-ConsolePadLayout pad_layout = CONSOLE_PAD_RAW;
-bool full_screen = true;  // the game starts full screen
+PlatformPadLayout pad_layout = PLATFORM_PAD_RAW;
 
 // Sets an environment setting only where the player has not set it.
 void set_default(const char* name, const char* value) { setenv(name, value, 0); }
@@ -97,7 +85,7 @@ void set_default(const char* name, const char* value) { setenv(name, value, 0); 
 // a desktop of width x height, unless the player has set them.
 void settle_window(int width, int height) {
     char text[32];
-    std::snprintf(text, sizeof text, "%d", console_window_scale(width, height));
+    std::snprintf(text, sizeof text, "%d", platform_window_scale(width, height));
     set_default(WINDOW_SCALING, text);
     // The library places a window by its unscaled size, which leaves a scaled
     // one hanging off the desktop: the window asks for the middle by its own.
@@ -109,23 +97,6 @@ void settle_window(int width, int height) {
     set_default(WINDOW_POS, text);
 }
 
-// The first display mode: the window's scale and place follow the desktop's
-// size, which the library tells only once the display is open, and both must
-// be settled before the first mode makes the window.
-SDL_Surface* set_first_mode(int width, int height, int bpp, Uint32 flags) {
-    const SDL_VideoInfo* info = SDL_GetVideoInfo();
-    if (info && info->current_w > 0 && info->current_h > 0) settle_window(info->current_w, info->current_h);
-    video_set_mode = SDL_SetVideoMode;
-    return SDL_SetVideoMode(width, height, bpp, flags);
-}
-
-// F11: the display mode set again the other way. A mode set windowed is the
-// one the library scales (toggling a full-screen mode gives an unscaled window).
-void toggle_full_screen() {
-    full_screen = !full_screen;
-    video_init(full_screen ? 1 : 0);
-}
-
 // The held directions of the hat and of the stick, as last reported.
 Uint8 hat_state;
 int axis_x_state;  // -1 left, 0 centre, 1 right
@@ -133,32 +104,33 @@ int axis_y_state;  // -1 up, 0 centre, 1 down
 
 int key_button(SDLKey key) {
     switch (key) {
-    case SDLK_UP: return CONSOLE_UP;
-    case SDLK_DOWN: return CONSOLE_DOWN;
-    case SDLK_LEFT: return CONSOLE_LEFT;
-    case SDLK_RIGHT: return CONSOLE_RIGHT;
+    case SDLK_UP: return PLATFORM_UP;
+    case SDLK_DOWN: return PLATFORM_DOWN;
+    case SDLK_LEFT: return PLATFORM_LEFT;
+    case SDLK_RIGHT: return PLATFORM_RIGHT;
     case SDLK_SPACE:
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
     case SDLK_z:
-    case SDLK_a: return CONSOLE_A;
+    case SDLK_a: return PLATFORM_A;
     case SDLK_x:
     case SDLK_LCTRL:
-    case SDLK_b: return CONSOLE_B;
-    case SDLK_p: return CONSOLE_L;
-    case SDLK_ESCAPE: return CONSOLE_START;
+    case SDLK_b: return PLATFORM_B;
+    case SDLK_p: return PLATFORM_L;
+    case SDLK_ESCAPE: return PLATFORM_START;
     case SDLK_PLUS:
     case SDLK_EQUALS:
-    case SDLK_KP_PLUS: return CONSOLE_VOLUME_UP;
+    case SDLK_KP_PLUS: return PLATFORM_VOLUME_UP;
     case SDLK_MINUS:
-    case SDLK_KP_MINUS: return CONSOLE_VOLUME_DOWN;
+    case SDLK_KP_MINUS: return PLATFORM_VOLUME_DOWN;
+    case SDLK_F11: return PLATFORM_DISPLAY_MODE;
     default: return NO_BUTTON;
     }
 }
 
 // Emits presses and releases for the directions that changed between two
 // states of a stick axis or hat.
-int direction_changes(int before, int after, int negative, int positive, ConsoleButton* out) {
+int direction_changes(int before, int after, int negative, int positive, PlatformButton* out) {
     int n = 0;
     if (before == after) return 0;
     if (before < 0) out[n++] = {negative, false};
@@ -179,65 +151,13 @@ int hat_direction(Uint8 hat, Uint8 negative, Uint8 positive) {
     if (hat & positive) return 1;
     return 0;
 }
-#endif
-
 }  // namespace
 
-#ifdef GYROTUBE_CONSOLE
-
-int console_translate(const SDL_Event& event, ConsoleButton out[CONSOLE_MAX_BUTTONS]) {
-    // The console's own driver already numbers its buttons as the game expects.
-    if (event.type == SDL_JOYBUTTONDOWN || event.type == SDL_JOYBUTTONUP) {
-        out[0] = {event.jbutton.button, event.type == SDL_JOYBUTTONDOWN};
-        return 1;
-    }
-    return 0;
-}
-
-void* console_map_registers() {
-    const int fd = open("/dev/mem", O_RDWR);
-    if (fd < 0) {
-        perror("Open /dev/mem: ");
-        exit(1);
-    }
-    void* window = mmap(nullptr, CONSOLE_REGISTERS_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
-                        REGISTERS_ADDRESS);
-    close(fd);
-    return window == MAP_FAILED ? nullptr : window;
-}
-
-void console_unmap_registers(void* registers) {
-    if (registers) munmap(registers, CONSOLE_REGISTERS_SIZE);
-}
-
-void console_prepare() {}
-
-void console_dress_window() {}
-
-bool console_focus_lost(const SDL_Event&) { return false; }
-
-ConsolePass console_pass(int frames, int, bool, bool) { return {frames, false}; }
-
-void console_exec_menu() {
-    if (chdir(MENU_DIR) != 0) {
-        // Ignored: the menu program is started by its full path either way.
-    }
-    execl(MENU_PROGRAM, MENU_PROGRAM, static_cast<char*>(nullptr));
-}
-
-char* console_player_file(const char*, bool) { return nullptr; }
-
-#else
-
-int console_translate(const SDL_Event& event, ConsoleButton out[CONSOLE_MAX_BUTTONS]) {
+int platform_translate(const SDL_Event& event, PlatformButton out[PLATFORM_MAX_BUTTONS]) {
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         const bool down = event.type == SDL_KEYDOWN;
-        if (event.key.keysym.sym == SDLK_F11) {
-            if (down) toggle_full_screen();
-            return 0;
-        }
         const int button = key_button(event.key.keysym.sym);
         if (button < 0) return 0;
         out[0] = {button, down};
@@ -245,7 +165,7 @@ int console_translate(const SDL_Event& event, ConsoleButton out[CONSOLE_MAX_BUTT
     }
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP: {
-        const int button = console_pad_button(event.jbutton.button, pad_layout);
+        const int button = platform_pad_button(event.jbutton.button, pad_layout);
         if (button == NO_BUTTON) return 0;
         out[0] = {button, event.type == SDL_JOYBUTTONDOWN};
         return 1;
@@ -253,11 +173,11 @@ int console_translate(const SDL_Event& event, ConsoleButton out[CONSOLE_MAX_BUTT
     case SDL_JOYHATMOTION: {
         const Uint8 hat = event.jhat.value;
         int n = direction_changes(hat_direction(hat_state, SDL_HAT_LEFT, SDL_HAT_RIGHT),
-                                  hat_direction(hat, SDL_HAT_LEFT, SDL_HAT_RIGHT), CONSOLE_LEFT,
-                                  CONSOLE_RIGHT, out);
+                                  hat_direction(hat, SDL_HAT_LEFT, SDL_HAT_RIGHT), PLATFORM_LEFT,
+                                  PLATFORM_RIGHT, out);
         n += direction_changes(hat_direction(hat_state, SDL_HAT_UP, SDL_HAT_DOWN),
-                               hat_direction(hat, SDL_HAT_UP, SDL_HAT_DOWN), CONSOLE_UP,
-                               CONSOLE_DOWN, out + n);
+                               hat_direction(hat, SDL_HAT_UP, SDL_HAT_DOWN), PLATFORM_UP,
+                               PLATFORM_DOWN, out + n);
         hat_state = hat;
         return n;
     }
@@ -266,8 +186,8 @@ int console_translate(const SDL_Event& event, ConsoleButton out[CONSOLE_MAX_BUTT
         int* state = event.jaxis.axis == 0 ? &axis_x_state : event.jaxis.axis == 1 ? &axis_y_state : nullptr;
         if (!state) return 0;
         const int n = state == &axis_x_state
-                          ? direction_changes(*state, direction, CONSOLE_LEFT, CONSOLE_RIGHT, out)
-                          : direction_changes(*state, direction, CONSOLE_UP, CONSOLE_DOWN, out);
+                          ? direction_changes(*state, direction, PLATFORM_LEFT, PLATFORM_RIGHT, out)
+                          : direction_changes(*state, direction, PLATFORM_UP, PLATFORM_DOWN, out);
         *state = direction;
         return n;
     }
@@ -276,13 +196,13 @@ int console_translate(const SDL_Event& event, ConsoleButton out[CONSOLE_MAX_BUTT
     }
 }
 
-void* console_map_registers() { return nullptr; }
+void* platform_map_registers() { return nullptr; }
 
-void console_unmap_registers(void*) {}
+void platform_unmap_registers(void*) {}
 
-void console_exec_menu() {}
+void platform_exec_menu() {}
 
-char* console_player_file(const char* name, bool make_folders) {
+char* platform_player_file(const char* name, bool make_folders) {
     const std::string home = player_data_home();
     if (home.empty()) return nullptr;
     const std::string path = home + "/" + PLAYER_FOLDER + "/" + name;
@@ -295,14 +215,14 @@ char* console_player_file(const char* name, bool make_folders) {
     return strdup(path.c_str());
 }
 
-int console_pad_button(int button, ConsolePadLayout layout) {
-    const int* table = layout == CONSOLE_PAD_STANDARD ? STANDARD_PAD_BUTTONS : RAW_PAD_BUTTONS;
-    const int size = layout == CONSOLE_PAD_STANDARD ? int{sizeof STANDARD_PAD_BUTTONS / sizeof(int)}
+int platform_pad_button(int button, PlatformPadLayout layout) {
+    const int* table = layout == PLATFORM_PAD_STANDARD ? STANDARD_PAD_BUTTONS : RAW_PAD_BUTTONS;
+    const int size = layout == PLATFORM_PAD_STANDARD ? int{sizeof STANDARD_PAD_BUTTONS / sizeof(int)}
                                                     : int{sizeof RAW_PAD_BUTTONS / sizeof(int)};
     return button >= 0 && button < size ? table[button] : NO_BUTTON;
 }
 
-void console_prepare() {
+void platform_prepare() {
     set_default(SCALE_METHOD, "nearest");
     set_default(USE_GAME_CONTROLLERS, "1");
     // The classic library knows no such settings and numbers pads as their
@@ -310,19 +230,26 @@ void console_prepare() {
     const SDL_version* linked = SDL_Linked_Version();
     const bool compat = linked->major == 1 && linked->minor == 2 && linked->patch >= COMPAT_FIRST_PATCH;
     if (compat) set_default(VIDEO_DRIVER, VISIBLE_VIDEO_DRIVERS);
-    pad_layout = compat && std::atoi(std::getenv(USE_GAME_CONTROLLERS)) != 0 ? CONSOLE_PAD_STANDARD
-                                                                             : CONSOLE_PAD_RAW;
-    video_set_mode = set_first_mode;
+    pad_layout = compat && std::atoi(std::getenv(USE_GAME_CONTROLLERS)) != 0 ? PLATFORM_PAD_STANDARD
+                                                                             : PLATFORM_PAD_RAW;
 }
 
-int console_window_scale(int desktop_width, int desktop_height) {
+// The window's scale and place follow the desktop's size, which the library
+// tells only once the display is open, and both must be settled before the
+// first mode makes the window.
+void platform_settle_window() {
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    if (info && info->current_w > 0 && info->current_h > 0) settle_window(info->current_w, info->current_h);
+}
+
+int platform_window_scale(int desktop_width, int desktop_height) {
     const int across = desktop_width * WINDOW_SHARE_NUM / WINDOW_SHARE_DEN / VIDEO_WIDTH;
     const int down = desktop_height * WINDOW_SHARE_NUM / WINDOW_SHARE_DEN / VIDEO_HEIGHT;
     const int scale = across < down ? across : down;
     return scale > MIN_WINDOW_SCALE ? scale : MIN_WINDOW_SCALE;
 }
 
-void console_dress_window() {
+void platform_dress_window() {
     SDL_WM_SetCaption(WINDOW_TITLE, WINDOW_TITLE);
     // The library keeps its own copy of the icon.
     if (SDL_Surface* icon = IMG_Load(data_path(ICON))) {
@@ -331,14 +258,13 @@ void console_dress_window() {
     }
 }
 
-bool console_focus_lost(const SDL_Event& event) {
+bool platform_focus_lost(const SDL_Event& event) {
     return event.type == SDL_ACTIVEEVENT && event.active.gain == 0 &&
            (event.active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE)) != 0;
 }
 
-ConsolePass console_pass(int frames, int period_ms, bool racing, bool focus_lost) {
-    const bool stalled = frames * period_ms > CONSOLE_STALL_MS;
+PlatformPass platform_pass(int frames, int period_ms, bool racing, bool focus_lost) {
+    const bool stalled = frames * period_ms > PLATFORM_STALL_MS;
     return {stalled ? 1 : frames, racing && (stalled || focus_lost)};
 }
 
-#endif

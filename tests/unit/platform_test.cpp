@@ -1,4 +1,4 @@
-#include "console.h"
+#include "platform_desktop.h"
 #include "fixtures.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +20,8 @@ struct Change {
 };
 
 std::vector<Change> translate(const SDL_Event& event) {
-    ConsoleButton out[CONSOLE_MAX_BUTTONS];
-    const int n = console_translate(event, out);
+    PlatformButton out[PLATFORM_MAX_BUTTONS];
+    const int n = platform_translate(event, out);
     std::vector<Change> changes;
     for (int i = 0; i < n; ++i) changes.push_back({out[i].button, out[i].down});
     return changes;
@@ -39,15 +39,15 @@ TEST(DesktopControls, KeysBecomeConsoleButtons) {
         SDLKey key;
         int button;
     } cases[] = {
-        {SDLK_UP, CONSOLE_UP},       {SDLK_DOWN, CONSOLE_DOWN},
-        {SDLK_LEFT, CONSOLE_LEFT},   {SDLK_RIGHT, CONSOLE_RIGHT},
-        {SDLK_SPACE, CONSOLE_A},     {SDLK_RETURN, CONSOLE_A},
-        {SDLK_z, CONSOLE_A},         {SDLK_x, CONSOLE_B},
-        {SDLK_a, CONSOLE_A},         {SDLK_b, CONSOLE_B},
-        {SDLK_LCTRL, CONSOLE_B},     {SDLK_p, CONSOLE_L},
-        {SDLK_ESCAPE, CONSOLE_START}, {SDLK_PLUS, CONSOLE_VOLUME_UP},
-        {SDLK_EQUALS, CONSOLE_VOLUME_UP}, {SDLK_KP_PLUS, CONSOLE_VOLUME_UP},
-        {SDLK_MINUS, CONSOLE_VOLUME_DOWN}, {SDLK_KP_MINUS, CONSOLE_VOLUME_DOWN},
+        {SDLK_UP, PLATFORM_UP},       {SDLK_DOWN, PLATFORM_DOWN},
+        {SDLK_LEFT, PLATFORM_LEFT},   {SDLK_RIGHT, PLATFORM_RIGHT},
+        {SDLK_SPACE, PLATFORM_A},     {SDLK_RETURN, PLATFORM_A},
+        {SDLK_z, PLATFORM_A},         {SDLK_x, PLATFORM_B},
+        {SDLK_a, PLATFORM_A},         {SDLK_b, PLATFORM_B},
+        {SDLK_LCTRL, PLATFORM_B},     {SDLK_p, PLATFORM_L},
+        {SDLK_ESCAPE, PLATFORM_START}, {SDLK_PLUS, PLATFORM_VOLUME_UP},
+        {SDLK_EQUALS, PLATFORM_VOLUME_UP}, {SDLK_KP_PLUS, PLATFORM_VOLUME_UP},
+        {SDLK_MINUS, PLATFORM_VOLUME_DOWN}, {SDLK_KP_MINUS, PLATFORM_VOLUME_DOWN},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(translate(key(c.key, true)), (std::vector<Change>{{c.button, true}})) << c.key;
@@ -63,14 +63,14 @@ TEST(DesktopControls, GamepadHatReleasesTheOldDirectionAndPressesTheNew) {
     SDL_Event hat{};
     hat.type = SDL_JOYHATMOTION;
     hat.jhat.value = SDL_HAT_UP;
-    EXPECT_EQ(translate(hat), (std::vector<Change>{{CONSOLE_UP, true}}));
+    EXPECT_EQ(translate(hat), (std::vector<Change>{{PLATFORM_UP, true}}));
     hat.jhat.value = SDL_HAT_RIGHTUP;
-    EXPECT_EQ(translate(hat), (std::vector<Change>{{CONSOLE_RIGHT, true}}));
+    EXPECT_EQ(translate(hat), (std::vector<Change>{{PLATFORM_RIGHT, true}}));
     hat.jhat.value = SDL_HAT_LEFTDOWN;
-    EXPECT_EQ(translate(hat), (std::vector<Change>{{CONSOLE_RIGHT, false}, {CONSOLE_LEFT, true},
-                                                    {CONSOLE_UP, false}, {CONSOLE_DOWN, true}}));
+    EXPECT_EQ(translate(hat), (std::vector<Change>{{PLATFORM_RIGHT, false}, {PLATFORM_LEFT, true},
+                                                    {PLATFORM_UP, false}, {PLATFORM_DOWN, true}}));
     hat.jhat.value = SDL_HAT_CENTERED;
-    EXPECT_EQ(translate(hat), (std::vector<Change>{{CONSOLE_LEFT, false}, {CONSOLE_DOWN, false}}));
+    EXPECT_EQ(translate(hat), (std::vector<Change>{{PLATFORM_LEFT, false}, {PLATFORM_DOWN, false}}));
 }
 
 TEST(DesktopControls, GamepadStickAndButtons) {
@@ -78,14 +78,14 @@ TEST(DesktopControls, GamepadStickAndButtons) {
     axis.type = SDL_JOYAXISMOTION;
     axis.jaxis.axis = 0;
     axis.jaxis.value = -30000;
-    EXPECT_EQ(translate(axis), (std::vector<Change>{{CONSOLE_LEFT, true}}));
+    EXPECT_EQ(translate(axis), (std::vector<Change>{{PLATFORM_LEFT, true}}));
     axis.jaxis.value = -20000;  // still left: nothing new
     EXPECT_TRUE(translate(axis).empty());
     axis.jaxis.value = 100;
-    EXPECT_EQ(translate(axis), (std::vector<Change>{{CONSOLE_LEFT, false}}));
+    EXPECT_EQ(translate(axis), (std::vector<Change>{{PLATFORM_LEFT, false}}));
     axis.jaxis.axis = 1;
     axis.jaxis.value = 32767;
-    EXPECT_EQ(translate(axis), (std::vector<Change>{{CONSOLE_DOWN, true}}));
+    EXPECT_EQ(translate(axis), (std::vector<Change>{{PLATFORM_DOWN, true}}));
     axis.jaxis.axis = 2;  // triggers and second sticks are not directions
     EXPECT_TRUE(translate(axis).empty());
 
@@ -98,23 +98,23 @@ TEST(DesktopControls, GamepadStickAndButtons) {
 TEST(DesktopControls, PadButtonsInEachLayout) {
     constexpr int NONE = -1;
     const int standard[] = {
-        CONSOLE_A,  CONSOLE_B,    CONSOLE_A,    CONSOLE_B,      // bottom, right, left, top
-        CONSOLE_START, NONE,      CONSOLE_L,                    // Back, Guide, Start
+        PLATFORM_A,  PLATFORM_B,    PLATFORM_A,    PLATFORM_B,      // bottom, right, left, top
+        PLATFORM_START, NONE,      PLATFORM_L,                    // Back, Guide, Start
         NONE,       NONE,                                        // stick clicks
-        CONSOLE_L,  CONSOLE_R,                                   // shoulders
-        CONSOLE_UP, CONSOLE_DOWN, CONSOLE_LEFT, CONSOLE_RIGHT,   // d-pad
+        PLATFORM_L,  PLATFORM_R,                                   // shoulders
+        PLATFORM_UP, PLATFORM_DOWN, PLATFORM_LEFT, PLATFORM_RIGHT,   // d-pad
         NONE,       NONE,         NONE,         NONE,  NONE, NONE, NONE,  // misc, paddles, touchpad, beyond
     };
-    const int raw[] = {CONSOLE_A, CONSOLE_B, CONSOLE_A,     CONSOLE_B,     CONSOLE_L,
-                       CONSOLE_R, CONSOLE_START, CONSOLE_START, NONE,       NONE};
+    const int raw[] = {PLATFORM_A, PLATFORM_B, PLATFORM_A,     PLATFORM_B,     PLATFORM_L,
+                       PLATFORM_R, PLATFORM_START, PLATFORM_START, NONE,       NONE};
     for (int b = 0; b < static_cast<int>(std::size(standard)); ++b) {
-        EXPECT_EQ(console_pad_button(b, CONSOLE_PAD_STANDARD), standard[b]) << "standard button " << b;
+        EXPECT_EQ(platform_pad_button(b, PLATFORM_PAD_STANDARD), standard[b]) << "standard button " << b;
     }
     for (int b = 0; b < static_cast<int>(std::size(raw)); ++b) {
-        EXPECT_EQ(console_pad_button(b, CONSOLE_PAD_RAW), raw[b]) << "raw button " << b;
+        EXPECT_EQ(platform_pad_button(b, PLATFORM_PAD_RAW), raw[b]) << "raw button " << b;
     }
-    EXPECT_EQ(console_pad_button(-1, CONSOLE_PAD_STANDARD), NONE);
-    EXPECT_EQ(console_pad_button(255, CONSOLE_PAD_RAW), NONE);
+    EXPECT_EQ(platform_pad_button(-1, PLATFORM_PAD_STANDARD), NONE);
+    EXPECT_EQ(platform_pad_button(255, PLATFORM_PAD_RAW), NONE);
 }
 
 // The compat library (this build's default) puts pads in the standard layout
@@ -123,11 +123,11 @@ TEST(DesktopControls, PadEventsFollowTheLayoutInForce) {
     const bool compat = SDL_Linked_Version()->patch >= 50;
     const struct {
         const char* setting;  // SDL12COMPAT_USE_GAME_CONTROLLERS as the player left it; null: unset
-        ConsolePadLayout layout;
+        PlatformPadLayout layout;
     } cases[] = {
-        {nullptr, compat ? CONSOLE_PAD_STANDARD : CONSOLE_PAD_RAW},
-        {"1", compat ? CONSOLE_PAD_STANDARD : CONSOLE_PAD_RAW},
-        {"0", CONSOLE_PAD_RAW},
+        {nullptr, compat ? PLATFORM_PAD_STANDARD : PLATFORM_PAD_RAW},
+        {"1", compat ? PLATFORM_PAD_STANDARD : PLATFORM_PAD_RAW},
+        {"0", PLATFORM_PAD_RAW},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setting ? c.setting : "unset");
@@ -136,14 +136,14 @@ TEST(DesktopControls, PadEventsFollowTheLayoutInForce) {
         } else {
             unsetenv("SDL12COMPAT_USE_GAME_CONTROLLERS");
         }
-        console_prepare();
+        platform_prepare();
         EXPECT_STREQ(getenv("SDL12COMPAT_USE_GAME_CONTROLLERS"), c.setting ? c.setting : "1");
         EXPECT_STREQ(getenv("SDL12COMPAT_SCALE_METHOD"), "nearest");
         SDL_Event event{};
         for (int b : {4, 6, 11}) {  // Back / shoulder, Start / select, d-pad up / nothing
             event.type = SDL_JOYBUTTONDOWN;
             event.jbutton.button = static_cast<Uint8>(b);
-            const int button = console_pad_button(b, c.layout);
+            const int button = platform_pad_button(b, c.layout);
             const std::vector<Change> none, press{{button, true}}, release{{button, false}};
             EXPECT_EQ(translate(event), button < 0 ? none : press) << b;
             event.type = SDL_JOYBUTTONUP;
@@ -169,12 +169,12 @@ TEST(DesktopControls, LibrarySettingsDefaultUnlessThePlayerSetThem) {
         SCOPED_TRACE(c.name);
         {
             fixture::ScopedEnv unset(c.name, nullptr);
-            console_prepare();
+            platform_prepare();
             const char* value = getenv(c.name);
             EXPECT_EQ(value ? std::string(value) : "(unset)", c.fallback ? c.fallback : "(unset)");
         }
         fixture::ScopedEnv players(c.name, c.players);
-        console_prepare();
+        platform_prepare();
         EXPECT_STREQ(getenv(c.name), c.players);
     }
 }
@@ -195,7 +195,7 @@ TEST(DesktopWindow, ScaleIsTheLargestWholeFactorThatLeavesAQuarterFree) {
         {320, 240, 2},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(console_window_scale(c.width, c.height), c.scale) << c.width << "x" << c.height;
+        EXPECT_EQ(platform_window_scale(c.width, c.height), c.scale) << c.width << "x" << c.height;
     }
 }
 
@@ -219,7 +219,7 @@ TEST(DesktopWindow, FocusIsLostToAnotherWindowOrByMinimising) {
             event.active.gain = c.gain;
             event.active.state = c.state;
         }
-        EXPECT_EQ(console_focus_lost(event), c.lost) << int{c.type} << " gain " << int{c.gain} << " state "
+        EXPECT_EQ(platform_focus_lost(event), c.lost) << int{c.type} << " gain " << int{c.gain} << " state "
                                                      << int{c.state};
     }
 }
@@ -248,7 +248,7 @@ TEST(DesktopPasses, StallsAndFocusLossHoldTheRace) {
         {74, 27, true, true, 1, true},
     };
     for (const auto& c : cases) {
-        const ConsolePass pass = console_pass(c.frames, c.period, c.racing, c.focus_lost);
+        const PlatformPass pass = platform_pass(c.frames, c.period, c.racing, c.focus_lost);
         EXPECT_EQ(pass.frames, c.frames_out) << c.frames << "x" << c.period << " ms, racing " << c.racing
                                              << ", focus lost " << c.focus_lost;
         EXPECT_EQ(pass.pause, c.pause) << c.frames << "x" << c.period << " ms, racing " << c.racing
@@ -257,15 +257,15 @@ TEST(DesktopPasses, StallsAndFocusLossHoldTheRace) {
 }
 
 TEST(DesktopControls, NoRegisterWindowAndNoMenuProgram) {
-    EXPECT_EQ(console_map_registers(), nullptr);
-    console_unmap_registers(nullptr);
-    console_exec_menu();  // returns: the desktop has no menu program to hand over to
+    EXPECT_EQ(platform_map_registers(), nullptr);
+    platform_unmap_registers(nullptr);
+    platform_exec_menu();  // returns: the desktop has no menu program to hand over to
     SUCCEED();
 }
 
 // The file's path, or "(none)" for null; frees it.
 std::string player_file(const char* name, bool make_folders) {
-    char* path = console_player_file(name, make_folders);
+    char* path = platform_player_file(name, make_folders);
     const std::string text = path ? path : "(none)";
     std::free(path);
     return text;
@@ -319,7 +319,7 @@ TEST(ConsolePasses, EveryPassCatchesUpAndNothingPauses) {
     for (int frames : {1, 9, 10, 74}) {
         for (bool racing : {false, true}) {
             for (bool focus_lost : {false, true}) {
-                const ConsolePass pass = console_pass(frames, 27, racing, focus_lost);
+                const PlatformPass pass = platform_pass(frames, 27, racing, focus_lost);
                 EXPECT_EQ(pass.frames, frames);
                 EXPECT_FALSE(pass.pause);
             }

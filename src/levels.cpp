@@ -1,0 +1,208 @@
+#include "levels.h"
+
+#include "cache.h"
+#include "levelset.h"
+#include "platform.h"
+#include "video.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <error.h>
+
+LevelSet levels_set;
+FILE* levels_best_file;
+
+namespace {
+
+constexpr const char* SOURCE = "src/game";
+constexpr int LINE_FOPEN = 146;
+constexpr int LINE_NO_LEVELS = 150;
+constexpr int LINE_LEVELS_ALLOC = 153;
+constexpr int LINE_BEST_PATH_ALLOC = 216;
+constexpr int FIELDS = LEVELSET_FIELDS;
+constexpr std::size_t FIRST_LEVEL_CAPACITY = 16;  // levels; the array doubles from here
+// Where the loader stops when a field's copy fails.
+constexpr int FIELD_COPY_LINE[FIELDS] = {172, 180, 188, 196};
+constexpr char* Level::*FIELD_MEMBER[FIELDS] = {&Level::name, &Level::author, &Level::map_path,
+                                                &Level::texture_path};
+
+constexpr const char* BEST_TIMES_EXTENSION = ".hi";
+constexpr int RECORD_TIME_BYTES = 4;       // big-endian centiseconds
+constexpr int RECORD_INITIALS_BYTES = 4;   // three characters and a zero byte
+constexpr int RECORD_BYTES = LEVELSET_RECORD_BYTES;
+static_assert(LEVELSET_INITIALS == RIDE_INITIALS, "a record holds the ride's initials");
+
+// Not a system error: no errno text, whatever an earlier call left there.
+[[noreturn]] void invalid_level_set(int line) {
+    error_at_line(1, 0, SOURCE, line, "%s", "Invalid level set");
+    std::abort();  // not reached: error_at_line exits with a non-zero status
+}
+
+[[noreturn]] void out_of_memory(int line) {
+    SDL_Error(SDL_ENOMEM);
+    error_at_line(1, errno, SOURCE, line, "%s", SDL_GetError());
+    std::abort();  // not reached
+}
+
+// Reads every level line into the set, one pass, and returns how many; stops
+// the game at the first faulty line, after the fields before its missing
+// separator were copied (a failed copy is reported first).
+int read_levels(FILE* file) {
+    LevelSetReader reader = levelset_reader(file);
+    LevelSetLine line;
+    std::size_t capacity = 0;
+    int got;
+    while ((got = levelset_next(&reader, &line)) > 0) {
+        if (static_cast<std::size_t>(levels_set.count) == capacity) {
+            const std::size_t more = capacity == 0 ? FIRST_LEVEL_CAPACITY : 2 * capacity;
+            if (more > static_cast<std::size_t>(INT_MAX)) out_of_memory(LINE_LEVELS_ALLOC);
+            void* grown = std::realloc(levels_set.levels, more * sizeof(Level));
+            if (!grown) out_of_memory(LINE_LEVELS_ALLOC);
+            levels_set.levels = static_cast<Level*>(grown);
+            std::memset(levels_set.levels + capacity, 0, (more - capacity) * sizeof(Level));
+            capacity = more;
+        }
+        Level& level = levels_set.levels[levels_set.count++];
+        for (int i = 0; i < FIELDS; ++i) {
+            if (i == line.missing_field) invalid_level_set(levelset_game_line(line));
+            char* copy = cache_strdup(line.fields[i]);
+            if (!copy) out_of_memory(FIELD_COPY_LINE[i]);
+            level.*FIELD_MEMBER[i] = copy;
+        }
+        level.best_time = RIDE_DEFAULT_BEST_TIME;
+        std::memcpy(level.best_initials, RIDE_DEFAULT_INITIALS, sizeof level.best_initials);
+    }
+    if (got < 0) error_at_line(1, errno, SOURCE, LINE_FOPEN, "%s", "fread");
+    return levels_set.count;
+}
+
+// Opens the best-times file for update, making it when it is missing. One
+// that cannot be written is still read: its records show, new ones are kept
+// in memory only.
+void open_best_times(const char* level_set_path) {
+    char* path = levels_best_times_file(level_set_path, true);
+    if (!path) out_of_memory(LINE_BEST_PATH_ALLOC);
+    std::printf("Using high score file: %s\n", path);
+    LevelSetOpen opened = levelset_open(path, "rb+", &levels_best_file);
+    if (opened == LEVELSET_OPEN_FAILED) opened = levelset_open(path, "wb+", &levels_best_file);
+    if (levels_best_file) {
+        levels_read_best_times(levels_best_file);
+        std::rewind(levels_best_file);
+    } else if (opened == LEVELSET_NOT_REGULAR) {
+        std::printf("Not a regular file: %s\n", path);
+    } else if (FILE* read_only; levelset_open(path, "rb", &read_only) == LEVELSET_OPENED) {
+        levels_read_best_times(read_only);
+        std::fclose(read_only);
+    }
+    std::free(path);
+    if (!levels_best_file) std::puts("Best times will not be saved!");
+}
+
+void close_best_times() {
+    if (!levels_best_file) return;
+    std::fclose(levels_best_file);
+    levels_best_file = nullptr;
+}
+
+}  // namespace
+
+void levels_read_best_times(FILE* file) {
+    for (int number = 1; number <= levels_set.count; ++number) {
+        std::printf("level: %d\n", number);
+        unsigned char record[LEVELSET_RECORD_BYTES];
+        if (std::fread(record, 1, sizeof record, file) != sizeof record) break;
+        std::uint32_t t = 0;
+        if (levelset_judge_record(record, &t) != LEVELSET_RECORD_ACCEPTED) continue;
+        Level& level = levels_set.levels[number - 1];
+        level.best_time = static_cast<int>(t);
+        std::memcpy(level.best_initials, record + RECORD_TIME_BYTES, RIDE_INITIALS);
+    }
+}
+
+char* levels_best_times_path(const char* level_set_path) {
+    const std::size_t length = std::strlen(level_set_path);
+    const std::size_t extension = std::strlen(BEST_TIMES_EXTENSION);
+    char* path = static_cast<char*>(std::calloc(length + extension + 1, 1));
+    if (!path) return nullptr;
+    std::memcpy(path, level_set_path, length);
+    std::memcpy(path + length, BEST_TIMES_EXTENSION, extension);
+    // Only a dot in the file name itself starts an extension: a dotted folder
+    // ("lv.d/set") keeps its name, and a name's leading dot (".set", a hidden
+    // file) is not an extension. A level set already named ".hi" keeps it and
+    // gets another: its best times must never overwrite the set itself.
+    const char* slash = std::strrchr(level_set_path, '/');
+    const std::size_t name_start = slash ? static_cast<std::size_t>(slash - level_set_path) + 1 : 0;
+    for (std::size_t i = length; i > name_start + 1;) {
+        --i;
+        if (path[i] == '.') {
+            if (std::strcmp(level_set_path + i, BEST_TIMES_EXTENSION) != 0) {
+                std::memcpy(path + i, BEST_TIMES_EXTENSION, extension + 1);
+            }
+            break;
+        }
+    }
+    return path;
+}
+
+char* levels_best_times_file(const char* level_set_path, bool make_folders) {
+    char* name = levels_best_times_path(level_set_path);
+    if (!name || level_set_path[0] == '/') return name;
+    char* own = platform_player_file(name, make_folders);
+    if (!own) return name;
+    std::free(name);
+    return own;
+}
+
+void levels_load(const char* path, bool best_times) {
+    if (levels_set.levels) levels_free();
+    std::printf("Loading level set: %s\n", path);
+    FILE* file = nullptr;
+    switch (levelset_open(data_path(path), "rb", &file)) {
+    case LEVELSET_OPENED: break;
+    case LEVELSET_NOT_REGULAR: error_at_line(1, 0, SOURCE, LINE_FOPEN, "%s", "fopen: not a regular file"); break;
+    case LEVELSET_OPEN_FAILED: error_at_line(1, errno, SOURCE, LINE_FOPEN, "%s", "fopen"); break;
+    }
+    read_levels(file);
+    std::fclose(file);
+    if (levels_set.count == 0) invalid_level_set(LINE_NO_LEVELS);
+
+    close_best_times();
+    if (best_times) open_best_times(path);
+}
+
+void levels_free() {
+    close_best_times();
+    std::puts("Free level set.");
+    for (int i = 0; i < levels_set.count; ++i) {
+        for (char* Level::*field : FIELD_MEMBER) std::free(levels_set.levels[i].*field);
+    }
+    std::free(levels_set.levels);
+    levels_set = LevelSet{};
+}
+
+void levels_load_pictures(int level) {
+    Level& l = levels_set.levels[level];
+    l.map = tunnel_load_level_map(l.map_path);
+    l.texture = video_load_texture(l.texture_path);
+}
+
+void levels_keep_record(int level, int time, const char initials[RIDE_INITIALS]) {
+    Level& l = levels_set.levels[level];
+    l.best_time = time;
+    std::memcpy(l.best_initials, initials, RIDE_INITIALS);
+    if (!levels_best_file) return;
+    const unsigned char bytes[RECORD_TIME_BYTES] = {
+        static_cast<unsigned char>(static_cast<std::uint32_t>(time) >> 24),
+        static_cast<unsigned char>(static_cast<std::uint32_t>(time) >> 16),
+        static_cast<unsigned char>(static_cast<std::uint32_t>(time) >> 8), static_cast<unsigned char>(time)};
+    const char record_initials[RECORD_INITIALS_BYTES] = {initials[0], initials[1], initials[2], '\0'};
+    // A record that cannot be written still lives in memory for this run.
+    const bool saved =
+        std::fseek(levels_best_file, static_cast<long>(level) * RECORD_BYTES, SEEK_SET) == 0 &&
+        std::fwrite(bytes, 1, sizeof bytes, levels_best_file) == sizeof bytes &&
+        std::fwrite(record_initials, 1, sizeof record_initials, levels_best_file) == sizeof record_initials &&
+        std::fflush(levels_best_file) == 0;
+    if (!saved) std::fprintf(stderr, "Best time not saved: %s\n", std::strerror(errno));
+}
