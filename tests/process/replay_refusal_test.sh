@@ -62,11 +62,18 @@ EOF
 # A game that blocks on a file or reads it without end is stopped by this
 # guard, and its memory held to a bound the game never nears, before it
 # troubles the machine; the checks then fail on its status and message.
+# AddressSanitizer's shadow memory takes no data-size limit: a sanitized game
+# is held by the sanitizer's own limit instead.
 GUARD_SECONDS=120
-GUARD_DATA_KB=$((2 * 1024 * 1024))
+GUARD_MEGABYTES=2048
+SANITIZED=$(grep -qa __asan_init "$GAME_DIR/gyrotube" && echo yes)
 guarded() {
     (
-        ulimit -d "$GUARD_DATA_KB"
+        if [ -n "$SANITIZED" ]; then
+            export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=$GUARD_MEGABYTES"
+        else
+            ulimit -d $((GUARD_MEGABYTES * 1024))
+        fi
         exec timeout -s KILL "$GUARD_SECONDS" "$@"
     )
 }
