@@ -170,6 +170,7 @@ bool parse_header(Reader& in, Replay* replay) {
                        "and a backslash \"\\\\\"");
     }
     if (replay->level_set.find('\0') != std::string::npos) return in.fail("the level set's path holds a NUL byte");
+    replay->set_line = in.line();
 
     if (!in.next(&line)) return false;
     const std::vector<std::string> w = words(line);

@@ -58,6 +58,7 @@ struct ReplayRun {
 
 struct Replay {
     std::string level_set;            // path of the level set, as the game was given it (no NUL byte)
+    int set_line = 0;                 // line of the set field (0 when made in memory)
     int start = REPLAY_FROM_TITLE;    // REPLAY_FROM_TITLE, or the level whose run-up it starts at
     int start_line = 0;               // line of the start field (0 when made in memory)
     std::vector<ReplayLevel> levels;  // the levels ridden, each once

@@ -68,6 +68,7 @@ TEST(Replay, WrittenTextReadsBackTheSame) {
     ASSERT_TRUE(replay_parse(text, &back, &error)) << error.line << ": " << error.message;
     EXPECT_EQ(back.level_set, replay.level_set);
     EXPECT_EQ(back.start, REPLAY_FROM_TITLE);
+    EXPECT_EQ(back.set_line, 2);
     EXPECT_EQ(back.start_line, 3);
     ASSERT_EQ(back.levels.size(), 2u);
     EXPECT_EQ(back.levels[0].map, 0xfedcba9876543210ULL);
