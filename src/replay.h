@@ -37,10 +37,11 @@ constexpr int REPLAY_FROM_TITLE = 0;  // Replay::start of a ride from the title 
 constexpr long REPLAY_MAX_FRAMES = 37L * 60 * 60 * 24;
 // Most bytes a replay file may hold: 32 MiB. A day of play takes at most
 // 7 bytes a frame period ("01 1 1" and its newline, when every update
-// differs from the last), 22.4 MB, and a day of real play, with the controls
-// held for several updates at a time, takes a few megabytes; the rest is room
-// for the level lines and the set's path. The reader refuses a longer file
-// before reading it, so a device or a runaway file cannot fill the memory.
+// differs from the last): 22.4 MB. The checker's routes of the default set,
+// which change the controls every few frame periods, take 3.5 bytes a frame
+// period, 11 MB for a day. The rest is room for the level lines and the
+// set's path. The reader refuses a longer file before reading it, so a
+// device or a runaway file cannot fill the memory.
 constexpr long REPLAY_MAX_BYTES = 32L * 1024 * 1024;
 
 struct ReplayLevel {
