@@ -44,6 +44,6 @@ printf 'gyrotube replay 2\nset /tmp/odd\\x0afolder\\\\x0a/set.txt\nstart level 1
 # through a symlink), then the file.
 for seed in "$out"/replay/*; do
     for how in 0 1 2 3 4 7; do
-        { printf "\\x0$how"; cat "$seed"; } >"$out/replay_file/$(basename "$seed")-$how"
+        { printf '%b' "\\x0$how"; cat "$seed"; } >"$out/replay_file/$(basename "$seed")-$how"
     done
 done

@@ -104,7 +104,8 @@ TEST(Replay, DamagedTextsAreRefusedWithTheirLine) {
     } cases[] = {
         {"empty file", "", 1, "ends here"},
         {"another program's file", "P6\n320 240\n", 1, "not a Gyrotube replay"},
-        {"a later version", "gyrotube replay 3\nset x\n", 1, "version 3 is not known; this game plays versions 1 and 2"},
+        {"a later version", "gyrotube replay 3\nset x\n", 1,
+         "version 3 is not known; this game plays versions 1 and 2"},
         {"version zero padded", "gyrotube replay 01\n", 1, "no version number"},
         {"no level set", "gyrotube replay 1\nset \n", 2, "set LEVELSET"},
         {"unknown start", "gyrotube replay 1\nset x\nstart level 0\n", 3, "start title"},
