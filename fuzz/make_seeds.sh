@@ -5,7 +5,7 @@ set -euo pipefail
 bin=$1
 out=$2
 rm -rf "$out"
-mkdir -p "$out"/{level_set,best_times,sample,picture,replay}
+mkdir -p "$out"/{level_set,best_times,sample,picture,replay,replay_file}
 
 cp "$bin"/levels/*.txt "$out/level_set/"
 printf 'A|b|c|d\r\nB|b|c|d\rC|b|c\n  comment|x\n\tD|e\n' >"$out/level_set/line_ends"
@@ -37,3 +37,13 @@ printf '\x01\0\0\2\0\0\0\0\0\0\0\0\0\x20\0\0\0\x18\0' >"$out/picture/tga_rowless
 # Replays: one from the title over two levels, one from a level's run-up.
 printf 'gyrotube replay 1\nset levels/default.txt\nstart title\nlevel 1 best 0 map 0123456789abcdef\nlevel 2 best 2350 map fedcba9876543210\n00 1 40\n01 1 300\n09 2 7\n20 1 1\nend\n' >"$out/replay/title"
 printf 'gyrotube replay 1\nset /tmp/my levels.txt\nstart level 3\nlevel 3 best 99999 map 0\n01 1 1000\nend\n' >"$out/replay/level"
+printf 'gyrotube replay 2\nset /tmp/odd\\x0afolder\\\\x0a/set.txt\nstart level 1\nlevel 1 best 100 map 0123456789abcdef\n11 1 9\nend\n' >"$out/replay/escaped"
+
+# The replay as the game opens it: a byte for how (0 a file, 1 a symlink to
+# it, 2 with CRLF line ends, 3 a folder, 4 a FIFO; 5 to 9 the same, saved
+# through a symlink), then the file.
+for seed in "$out"/replay/*; do
+    for how in 0 1 2 3 4 7; do
+        { printf '%b' "\\x0$how"; cat "$seed"; } >"$out/replay_file/$(basename "$seed")-$how"
+    done
+done

@@ -2,8 +2,10 @@
 # Replays the game must refuse, each with the file and line and status 1,
 # before any ride is played: another version, a cut file, a line of garbage, a
 # level whose map changed since the recording, a level past the set, a level
-# ridden that the replay does not list. And the command-line mistakes
-# (status 2).
+# ridden that the replay does not list; and files that are no replay (a
+# folder, a device, a FIFO, an oversized file, the empty path), refused at
+# once. Replays that must ride: one with CRLF line ends, one of a level set
+# whose path holds a newline. And the command-line mistakes (status 2).
 . "$(dirname "$0")/../lib/common.sh"
 . "$(dirname "$0")/lib/maps.sh"
 FULL="################################"
@@ -47,7 +49,7 @@ while IFS='|' read -r name damage line message; do
     grep -qF -- "$F:$line: $message" "$ERR" || fail "$name: expected '$F:$line: $message' on standard error, got: $(cat "$ERR")"
     grep -q '^level [0-9]' "$OUT" && fail "$name: a refused replay was ridden: $(grep '^level' "$OUT")"
 done <<EOF
-version|sed:1s/replay 1/replay 2/|1|replay version 2 is not known
+version|sed:1s/replay 1/replay 3/|1|replay version 3 is not known
 not a replay|printf 'P6\\n320 240\\n' >"\$F"|1|not a Gyrotube replay
 cut in a line|truncate -s -9 "\$F"|$((END - 1))|the line has no line end
 cut at a line end|sed:\$d|$END|the replay ends here, before its "end" line
@@ -56,6 +58,67 @@ level past the set|sed:4s/level 2/level 3/|4|level 3 is past the level set's 2 l
 start past the set|sed:3s/level 2/level 9/|3|level 9 is past the level set's 2 levels
 level not listed|sed:4d|3|level 2 is ridden but not listed
 EOF
+
+# A game that blocks on a file or reads it without end is stopped by this
+# guard, and its memory held to a bound the game never nears, before it
+# troubles the machine; the checks then fail on its status and message.
+# AddressSanitizer's shadow memory takes no data-size limit: a sanitized game
+# is held by the sanitizer's own limit instead.
+GUARD_SECONDS=120
+GUARD_MEGABYTES=2048
+SANITIZED=$(grep -qa __asan_init "$GAME_DIR/gyrotube" && echo yes)
+guarded() {
+    (
+        if [ -n "$SANITIZED" ]; then
+            export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=$GUARD_MEGABYTES"
+        else
+            ulimit -d $((GUARD_MEGABYTES * 1024))
+        fi
+        exec timeout -s KILL "$GUARD_SECONDS" "$@"
+    )
+}
+
+# Files that are no replay, refused at once: name | path | message after
+# "PATH: ".
+mkdir "$WORK/folder.replay"
+mkfifo "$WORK/fifo.replay"
+ln -s "$WORK/fifo.replay" "$WORK/fifo-link.replay"
+truncate -s $((32 * 1024 * 1024 + 1)) "$WORK/oversized.replay"
+while IFS='|' read -r name path message; do
+    guarded "$GAME_DIR/gyrotube" --headless --play "$path" >"$WORK/hostile.out" 2>"$WORK/hostile.err"
+    STATUS=$?
+    [ "$STATUS" -eq 1 ] || fail "$name: status $STATUS, expected 1: $(head -c 300 "$WORK/hostile.err")"
+    grep -qF -- ": $path: $message" "$WORK/hostile.err" ||
+        fail "$name: expected '$path: $message' on standard error, got: $(head -c 300 "$WORK/hostile.err")"
+    grep -q '^Playing replay' "$WORK/hostile.out" && fail "$name: played"
+done <<EOF
+folder|$WORK/folder.replay|a folder, not a replay file
+FIFO|$WORK/fifo.replay|a FIFO, not a replay file
+symlink to a FIFO|$WORK/fifo-link.replay|a FIFO, not a replay file
+/dev/zero|/dev/zero|a device, not a replay file
+/dev/urandom|/dev/urandom|a device, not a replay file
+oversized|$WORK/oversized.replay|longer than a replay may be (33554432 bytes)
+empty path||'' is not a replay file: the path is empty
+EOF
+
+# Replays that ride as the good one does: one with CRLF line ends, and the
+# checker's route of the same set at a path with a newline.
+sed 's/$/\r/' "$GOOD" >"$WORK/crlf.replay"
+ODD_DIR="$WORK/odd
+folder"
+mkdir -p "$ODD_DIR" "$WORK/odd-routes"
+cp "$SET" "$ODD_DIR/set.txt"
+"$GAME_DIR/gyrotube-check" --quiet --replays "$WORK/odd-routes" "$ODD_DIR/set.txt" >"$WORK/odd-check.out" 2>&1 ||
+    fail "gyrotube-check on a set with a newline in its path: $(cat "$WORK/odd-check.out")"
+cp "$WORK/odd-routes/set-2.replay" "$WORK/newline.replay"
+for name in crlf newline; do
+    guarded "$GAME_DIR/gyrotube" --headless --play "$WORK/$name.replay" >"$WORK/$name.out" 2>"$WORK/$name.err"
+    STATUS=$?
+    [ "$STATUS" -eq 0 ] || fail "$name: status $STATUS: $(head -c 300 "$WORK/$name.err")"
+    grep -q '^level 2 "Two": finished in ' "$WORK/$name.out" || fail "$name: did not finish level 2"
+    grep '^level' "$WORK/good.out" | cmp -s - <(grep '^level' "$WORK/$name.out") ||
+        fail "$name: not ridden as the good replay: $(grep '^level' "$WORK/$name.out")"
+done
 
 # A map changed since the recording: the same file, one more ring.
 cp "$GOOD" "$WORK/changed.replay"
