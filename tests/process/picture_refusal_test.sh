@@ -3,7 +3,8 @@
 # on them or decoding them at great cost: a map or texture that is a pipe,
 # the 69-byte PNG whose header declares 16383x65535 RGBA, a sound PNG of
 # 4097x4097 pixels as a texture; and a --draw picture whose name a pipe
-# holds. Each is one line that names the file and the reason.
+# holds; and a sound at 1 Hz, which the mixer cannot step. Each is one line
+# that names the file and the reason.
 . "$(dirname "$0")/../lib/common.sh"
 . "$(dirname "$0")/lib/maps.sh"
 CHECK="$GAME_DIR/gyrotube-check"
@@ -88,5 +89,16 @@ rm "$WORK/draw/level01.png"
 [ "$(ls -A "$WORK/draw")" = "level01.png" ] || fail "--draw left files: $(ls -A "$WORK/draw")"
 [ "$(head -c 8 "$WORK/draw/level01.png" | od -An -tx1 | tr -d ' ')" = "89504e470d0a1a0a" ] ||
     fail "--draw: level01.png is no PNG"
+
+# A WAV of one frame at 1 Hz in place of the engine's sound.
+printf 'RIFF\x26\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x01\x00\x00\x00\x02\x00\x00\x00' >data/engine.wav
+printf '\x02\x00\x10\x00data\x02\x00\x00\x00\x00\x00' >>data/engine.wav
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./gyrotube >"$WORK/game.out" 2>"$WORK/game.err" &
+game=$!
+PIDS+=($game)
+wait_exit $game 20
+[ "$STATUS" -eq 1 ] || fail "1 Hz sound: exit status $STATUS, expected 1"
+[ "$(cat "$WORK/game.err")" = "Unsupported audio format: data/engine.wav plays at 1 Hz; the mixer plays 87 to 5644799 Hz" ] ||
+    fail "1 Hz sound: standard error: $(cat "$WORK/game.err")"
 
 finish
