@@ -25,7 +25,7 @@ constexpr int PICTURE_MAX_WIDTH = 16383;
 constexpr int PICTURE_MAX_HEIGHT = 65535;
 // Any picture but a map: a texture is resampled to 256x256 and a sheet holds
 // a few frames, so 4096x4096 is far more than either needs, while decoding
-// one stays well under a second and about 50 MB.
+// the largest stays under a second and about 60 MB.
 constexpr std::int64_t PICTURE_MAX_PIXELS = std::int64_t{4096} * 4096;
 
 enum PictureFault {
