@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +21,7 @@ constexpr unsigned char PNG_SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a
 constexpr int SIGNATURE_BYTES = sizeof PNG_SIGNATURE;
 constexpr int CHUNK_HEADER_BYTES = 8;  // length, then name
 constexpr int CHUNK_CRC_BYTES = 4;
-constexpr std::uint32_t CHUNK_MAX_LENGTH = 0x7FFFFFFF;  // PNG's own limit on a chunk's length
+constexpr std::uint32_t PNG_MAX_NUMBER = 0x7FFFFFFF;  // PNG keeps its lengths and sizes below 2^31
 constexpr std::uint32_t IHDR_BYTES = 13;
 // Deflate's longest output for one compressed byte: a match of 258 bytes
 // coded in two bits (a one-bit length code and a one-bit distance code).
@@ -77,8 +78,8 @@ std::string header_fault(const unsigned char* ihdr, PngFacts* facts) {
     facts->height = be32(ihdr + 4);
     facts->bit_depth = ihdr[8];
     facts->colour_type = ihdr[9];
-    if (facts->width == 0 || facts->height == 0 || facts->width > CHUNK_MAX_LENGTH ||
-        facts->height > CHUNK_MAX_LENGTH) {
+    if (facts->width == 0 || facts->height == 0 || facts->width > PNG_MAX_NUMBER ||
+        facts->height > PNG_MAX_NUMBER) {
         return "its header declares an impossible size (" + std::to_string(facts->width) + "x" +
                std::to_string(facts->height) + ")";
     }
@@ -110,7 +111,7 @@ std::string walk_chunks(std::FILE* stream, std::uint64_t size, PngFacts* facts) 
         const std::string where = " at byte " + std::to_string(at);
         if (!is_chunk_name(name)) return "the chunk" + where + " has no valid name";
         const std::string chunk = "chunk " + chunk_name(name) + where;
-        if (length > CHUNK_MAX_LENGTH) return chunk + " declares an impossible length (" + std::to_string(length) + ")";
+        if (length > PNG_MAX_NUMBER) return chunk + " declares an impossible length (" + std::to_string(length) + ")";
         const std::uint64_t left = size - at - CHUNK_HEADER_BYTES;
         if (std::uint64_t{length} + CHUNK_CRC_BYTES > left) {
             return chunk + " declares " + std::to_string(length) + " bytes, but the file ends " +
@@ -335,17 +336,62 @@ SDL_Surface* read_png(std::FILE* stream, const char* name, PictureUse use, Pictu
     return surface;
 }
 
+// ---- Other formats --------------------------------------------------------
+
+constexpr int BMP_HEADER_BYTES = 26;  // file header and the DIB header's size and first fields
+constexpr int BMP_DIB_SIZE_AT = 14;
+constexpr std::uint32_t BMP_CORE_HEADER = 12;  // the oldest DIB header: 16-bit width and height
+constexpr int BMP_WIDTH_AT = 18;
+constexpr int TGA_HEADER_BYTES = 18;
+constexpr int TGA_WIDTH_AT = 12;
+
+std::uint32_t le16(const unsigned char* p) { return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8; }
+std::uint32_t le32(const unsigned char* p) { return le16(p) | le16(p + 2) << 16; }
+
+// The size a BMP or TGA header declares, read before SDL_image sees the
+// file: SDL_image makes the whole surface before it reads a pixel, so an
+// 18-byte TGA declaring 16383x65535 costs gigabytes. (TGA has no signature:
+// SDL_image takes a file for one by its extension, as here.) False for
+// another format, or a header too short to tell.
+bool declared_size(std::FILE* stream, const char* type, std::int64_t* width, std::int64_t* height) {
+    unsigned char head[BMP_HEADER_BYTES];
+    std::rewind(stream);
+    const std::size_t got = std::fread(head, 1, sizeof head, stream);
+    if (got >= BMP_HEADER_BYTES && head[0] == 'B' && head[1] == 'M') {
+        if (le32(head + BMP_DIB_SIZE_AT) == BMP_CORE_HEADER) {
+            *width = le16(head + BMP_WIDTH_AT);
+            *height = le16(head + BMP_WIDTH_AT + 2);
+        } else {
+            // Signed: a negative height is a picture stored top row first.
+            *width = std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(le32(head + BMP_WIDTH_AT))));
+            *height = std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(le32(head + BMP_WIDTH_AT + 4))));
+        }
+        return true;
+    }
+    if (got >= TGA_HEADER_BYTES && strcasecmp(type, "tga") == 0) {
+        *width = le16(head + TGA_WIDTH_AT);
+        *height = le16(head + TGA_WIDTH_AT + 2);
+        return true;
+    }
+    return false;
+}
+
 // Any other format, as SDL_image reads it (the name's extension tells it a
-// format without a signature).
+// format without a signature), held to the use's limits before decoding
+// where its header says its size at a fixed place, and after in any case.
 SDL_Surface* read_other(std::FILE* stream, const char* name, PictureUse use, PictureResult* result) {
+    const char* dot = std::strrchr(name, '.');
+    std::string type = dot ? dot + 1 : "";
+    std::int64_t width = 0, height = 0;
+    if (declared_size(stream, type.c_str(), &width, &height) && !within_limits(name, use, width, height, result)) {
+        return nullptr;
+    }
     std::rewind(stream);
     SDL_RWops* source = SDL_RWFromFP(stream, 0);
     if (!source) {
         set_reason(result, 0, std::string(name) + ": " + SDL_GetError());
         return nullptr;
     }
-    const char* dot = std::strrchr(name, '.');
-    std::string type = dot ? dot + 1 : "";
     SDL_Surface* picture = IMG_LoadTyped_RW(source, 1, &type[0]);
     if (!picture) {
         set_reason(result, 0, std::string(name) + ": " + IMG_GetError());

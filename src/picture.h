@@ -57,5 +57,6 @@ SDL_Surface* picture_load(const char* path, PictureUse use, PictureResult* resul
 // size breaks the use's limits, or when its image data is too short to hold
 // the pixels it declares (deflate makes at most 1032 bytes of each); library
 // warnings are never printed. Another format is decoded by SDL_image and held
-// to the same limits afterwards.
+// to the same limits: a BMP or TGA from its header before decoding, any
+// format once decoded.
 SDL_Surface* picture_read(std::FILE* stream, const char* name, PictureUse use, PictureResult* result);

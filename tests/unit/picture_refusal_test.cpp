@@ -207,6 +207,23 @@ TEST(PictureRefusals, SizesAreJudgedFromTheHeaderBeforeDecoding) {
     expect_texture_refused(bomb_path, bomb_path +
                                           " is 16383x65535 pixels, more than the 16777216 (4096x4096) a texture or "
                                           "sprite sheet may have");
+    // Other formats whose header says their size: an 18-byte TGA and a BMP
+    // header declaring as much, and a TGA map of another width.
+    const std::string tga_bomb = dir.file("bomb.tga");
+    fixture::write_file(tga_bomb, std::string("\0\0\2\0\0\0\0\0\0\0\0\0\xff\x3f\xff\xff\x20\0", 18));
+    expect_texture_refused(tga_bomb, tga_bomb +
+                                         " is 16383x65535 pixels, more than the 16777216 (4096x4096) a texture or "
+                                         "sprite sheet may have");
+    const std::string bmp_bomb = dir.file("bomb.bmp");
+    fixture::write_file(bmp_bomb, "BM" + std::string(8, '\0') + std::string("\x36\0\0\0\x28\0\0\0", 8) +
+                                      std::string("\xff\x3f\0\0\xff\xff\0\0\1\0\x20\0", 12) + std::string(24, '\0'));
+    expect_texture_refused(bmp_bomb, bmp_bomb +
+                                         " is 16383x65535 pixels, more than the 16777216 (4096x4096) a texture or "
+                                         "sprite sheet may have");
+    const std::string tga_narrow = dir.file("narrow.tga");
+    fixture::write_file(tga_narrow, std::string("\0\0\2\0\0\0\0\0\0\0\0\0\x21\0\x04\0\x18\0", 18));
+    expect_map_refused(tga_narrow, "src/tunnel:108", width_text);
+
     // A sound picture, one row more than the limit.
     const std::string large = dir.file("large.png");
     fixture::write_file(large, grey_png(4096, 4097));
