@@ -118,9 +118,8 @@ std::string walk_chunks(std::FILE* stream, std::uint64_t size, PngFacts* facts) 
                    std::to_string(left) + " bytes later";
         }
         const bool is_header = std::memcmp(name, "IHDR", 4) == 0;
-        if (is_header != !have_header) {
-            return have_header ? chunk + " is a second header" : "its first chunk is " + chunk_name(name) + ", not the header (IHDR)";
-        }
+        if (is_header && have_header) return chunk + " is a second header";
+        if (!is_header && !have_header) return "its first chunk is " + chunk_name(name) + ", not the header (IHDR)";
         if (is_header) {
             if (length != IHDR_BYTES) return chunk + " has " + std::to_string(length) + " bytes, not 13";
             unsigned char ihdr[IHDR_BYTES];
