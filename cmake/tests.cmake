@@ -36,6 +36,8 @@ if(NOT CMAKE_CROSSCOMPILING)
   foreach(name replay_checker_routes_test replay_soak_test replay_refusal_test)
     set_tests_properties(process.${name} PROPERTIES LABELS "process;sanitized")
   endforeach()
+  # The pictures refused before decoding: the sanitizers watch the chunk walk.
+  set_tests_properties(process.picture_refusal_test PROPERTIES LABELS "process;sanitized")
   # The checker rides every level of both shipped sets, minutes of racing.
   set_tests_properties(process.checker_shipped_sets_test PROPERTIES TIMEOUT 900)
 endif()

@@ -581,9 +581,28 @@ bool audio_sample_supported(const SDL_AudioSpec* file) {
     return step >= 1 && step <= UINT16_MAX;
 }
 
+namespace {
+
+// Stops the game for a file audio_sample_supported refuses. A format outside
+// the six gets the bare line; a rate the mixer cannot step also names the
+// file and the rates it can, since the file is a sound like any other.
+[[noreturn]] void refuse_sample(const char* name, const SDL_AudioSpec* file) {
+    if (value_bytes(file->format) == 0 || file->channels == 0 || audio_device.freq <= 0) {
+        fail_plain("Unsupported audio format\n");
+    }
+    const std::int64_t device = audio_device.freq;
+    const std::int64_t lowest = (device + AUDIO_UNITY - 1) / AUDIO_UNITY;                 // step 1
+    const std::int64_t highest = ((std::int64_t{UINT16_MAX} + 1) * device - 1) / AUDIO_UNITY;  // step 65535
+    std::fprintf(stderr, "Unsupported audio format: %s plays at %d Hz; the mixer plays %lld to %lld Hz\n", name,
+                 file->freq, static_cast<long long>(lowest), static_cast<long long>(highest));
+    std::exit(1);
+}
+
+}  // namespace
+
 Sample* audio_make_sample(const char* name, const SDL_AudioSpec* file, const Uint8* raw,
                           Uint32 bytes) {
-    if (!audio_sample_supported(file)) fail_plain("Unsupported audio format\n");
+    if (!audio_sample_supported(file)) refuse_sample(name, file);
     const int size = value_bytes(file->format);
     const int channels = file->channels;
 

@@ -95,8 +95,10 @@ bool audio_sample_supported(const SDL_AudioSpec* file);
 // zero; an incomplete last frame is dropped; more than AUDIO_MAX_FRAMES are
 // cut with the line "Sample cut to 65535 frames: <name>"; no frames at all
 // give a sample with no data that plays as silence. A file that is not
-// audio_sample_supported ends the program with "Unsupported audio format";
-// memory shortage with "malloc failed.".
+// audio_sample_supported ends the program with "Unsupported audio format"
+// (for a rate the mixer cannot step, followed by ": <name> plays at <rate>
+// Hz; the mixer plays <lowest> to <highest> Hz"); memory shortage with
+// "malloc failed.".
 Sample* audio_make_sample(const char* name, const SDL_AudioSpec* file, const Uint8* raw,
                           Uint32 bytes);
 

@@ -1,9 +1,9 @@
 #include "tunnel.h"
 
 #include "cache.h"
+#include "picture.h"
 
 #include <SDL_endian.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <array>
@@ -17,12 +17,12 @@ namespace {
 
 // ---- Level maps -------------------------------------------------------------
 
-constexpr int LEVEL_MAP_WIDTH = 32;         // one pixel column per tile column
 constexpr Uint8 FLOOR_BIT = 0x80;           // any channel this bright is floor
 constexpr int LINE_NO_PICTURE = 106;
 constexpr int LINE_BAD_WIDTH = 108;
 constexpr int LINE_NO_RECORD = 114;
 constexpr int LINE_NO_RINGS = 117;
+constexpr const char* BAD_WIDTH_TEXT = "The width of an level map image must be exactly 32 pixels.";
 
 Cache* level_maps;  // map name -> LevelMap, created on the first request
 
@@ -577,13 +577,16 @@ LevelMap* tunnel_load_level_map(const char* map_name) {
     }
     std::printf("Loading level map: %s\n", map_name);
 
-    SDL_Surface* picture = IMG_Load(data_path(map_name));
-    if (!picture) fail(LINE_NO_PICTURE, errno, SDL_GetError());
+    // The header tells the width: a picture of another is refused undecoded.
+    PictureResult loaded;
+    SDL_Surface* picture = picture_load(data_path(map_name), PICTURE_MAP, &loaded);
+    if (loaded.fault == PICTURE_NOT_A_MAP) fail(LINE_BAD_WIDTH, 0, BAD_WIDTH_TEXT);
+    if (!picture) fail(LINE_NO_PICTURE, loaded.error_number, SDL_GetError());
     TunnelMapFault fault = TUNNEL_MAP_OK;
     LevelMap* map = tunnel_make_level_map(picture, &fault);
     switch (fault) {
     case TUNNEL_MAP_OK: break;
-    case TUNNEL_MAP_WIDTH: fail(LINE_BAD_WIDTH, 0, "The width of an level map image must be exactly 32 pixels.");
+    case TUNNEL_MAP_WIDTH: fail(LINE_BAD_WIDTH, 0, BAD_WIDTH_TEXT);
     case TUNNEL_MAP_NO_RINGS: fail(LINE_BAD_WIDTH, 0, "A level map image must have at least one pixel row.");
     case TUNNEL_MAP_NO_RECORD_MEMORY: out_of_memory(LINE_NO_RECORD);
     case TUNNEL_MAP_NO_RINGS_MEMORY: out_of_memory(LINE_NO_RINGS);
@@ -595,7 +598,7 @@ LevelMap* tunnel_load_level_map(const char* map_name) {
 }
 
 LevelMap* tunnel_make_level_map(SDL_Surface* picture, TunnelMapFault* fault) {
-    *fault = picture->w != LEVEL_MAP_WIDTH ? TUNNEL_MAP_WIDTH : picture->h < 1 ? TUNNEL_MAP_NO_RINGS : TUNNEL_MAP_OK;
+    *fault = picture->w != PICTURE_MAP_WIDTH ? TUNNEL_MAP_WIDTH : picture->h < 1 ? TUNNEL_MAP_NO_RINGS : TUNNEL_MAP_OK;
     if (*fault != TUNNEL_MAP_OK) return nullptr;
     auto* map = static_cast<LevelMap*>(std::malloc(sizeof(LevelMap)));
     if (!map) {
@@ -616,7 +619,7 @@ LevelMap* tunnel_make_level_map(SDL_Surface* picture, TunnelMapFault* fault) {
     for (std::int32_t i = 0; i < map->count; ++i) {
         const int y = map->count - 1 - i;  // ring 0 is the bottom row
         std::uint32_t mask = 0;
-        for (int t = 0; t < LEVEL_MAP_WIDTH; ++t) {
+        for (int t = 0; t < PICTURE_MAP_WIDTH; ++t) {
             const SDL_Color colour = get_pixel(picture, t, y);
             if ((colour.r | colour.g | colour.b) & FLOOR_BIT) mask |= 1u << t;
         }

@@ -49,8 +49,11 @@ constexpr std::int32_t TUNNEL_START_Y = 60;
 constexpr std::uint32_t TUNNEL_START_DEPTH = 0u - 100u;
 
 // The map for map_name, loaded on the first request and cached by name; owned
-// by the cache. Never null: failures are fatal (src/tunnel 106, 108, 114, 117;
-// 108 also for a picture with no pixel rows, whose ride could never start).
+// by the cache. Read by picture_load as a PICTURE_MAP: a PNG's width is
+// judged from its header before decoding, and only the stored colour makes
+// floor (never alpha or a transparent colour). Never null: failures are
+// fatal (src/tunnel 106 with picture_load's reason, 108, 114, 117; 108 also
+// for a picture with no pixel rows, whose ride could never start).
 LevelMap* tunnel_load_level_map(const char* map_name);
 
 // Why a picture makes no level map.

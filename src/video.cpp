@@ -1,8 +1,7 @@
 #include "video.h"
 
 #include "cache.h"
-
-#include <SDL_image.h>
+#include "picture.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,10 +25,14 @@ constexpr int LINE_NO_IMAGE = 114;         // the picture cannot be decoded
 constexpr int LINE_RESAMPLE_TARGET = 129;  // the resampling target cannot be made
 constexpr int LINE_CONVERT = 134;          // the conversion to the drawing format failed
 
-[[noreturn]] void fatal(int line) {
-    error_at_line(1, errno, "src/video", line, "%s", SDL_GetError());
+// The system's error text follows the library's only when error_number is
+// the cause (0: none).
+[[noreturn]] void fatal(int line, int error_number) {
+    error_at_line(1, error_number, "src/video", line, "%s", SDL_GetError());
     std::abort();  // not reached: error_at_line exits with a non-zero status
 }
+
+[[noreturn]] void fatal(int line) { fatal(line, errno); }
 
 [[noreturn]] void out_of_memory(int line) {
     SDL_Error(SDL_ENOMEM);
@@ -359,9 +362,11 @@ SDL_Surface* video_fit_image(SDL_Surface* image, int width, int height, int* fai
 }
 
 SDL_Surface* video_load_image(const char* name, int width, int height) {
-    SDL_Surface* image = IMG_Load(data_path(name));
-    if (!image) fatal(LINE_NO_IMAGE);
+    PictureResult loaded;
+    SDL_Surface* image = picture_load(data_path(name), PICTURE_IMAGE, &loaded);
+    if (!image) fatal(LINE_NO_IMAGE, loaded.error_number);
     int failed_line = 0;
+    errno = 0;  // what the library leaves, if it fails for the system's reason
     SDL_Surface* result = video_fit_image(image, width, height, &failed_line);
     if (!result) fatal(failed_line);
     SDL_FreeSurface(image);

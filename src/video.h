@@ -54,10 +54,13 @@ PutPixelFunc video_put_pixel_func(SDL_Surface* surface);
 // when enlarging, means of two or four samples when shrinking.
 void video_resample(SDL_Surface* src, SDL_Surface* dst);
 
-// Loads a picture (name resolved with data_path) into a new surface in the
+// Loads a picture (name resolved with data_path, read by picture_load as a
+// PICTURE_IMAGE: at most 4096x4096 pixels in all, a damaged PNG or a path
+// that is no regular file refused before decoding) into a new surface in the
 // drawing format, resampled to width x height (<= 0: the picture's own). The
-// caller frees it. Requires video_init. Failures are fatal (src/video 114,
-// 129, 134).
+// caller frees it. Requires video_init. Failures are fatal (src/video 114
+// with picture_load's reason, 129, 134), with the system's error text only
+// when the system failed.
 SDL_Surface* video_load_image(const char* name, int width, int height);
 
 // What video_load_image does with a decoded picture (which stays the

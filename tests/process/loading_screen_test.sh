@@ -1,21 +1,22 @@
 #!/usr/bin/env bash
 # The loading screen is on the display while the level set loads: the first
-# level's map is a pipe that nothing writes, so the game waits on it with the
-# screen as start-up left it after opening the sound device.
+# sound is a pipe that nothing writes, so the game waits on it with the
+# screen as start-up left it after opening the sound device. (A picture that
+# is a pipe is refused at once, so pictures cannot hold it.)
 . "$(dirname "$0")/../lib/common.sh"
 copy_game
 cd "$WORK/game"
-mkfifo levels/waiting.png
-printf 'Waiting|Tester|levels/waiting.png|levels/waiting.png\n' >levels/waiting.txt
+rm data/engine.wav
+mkfifo data/engine.wav
 
 start_x 73
-SDL_AUDIODRIVER=dummy ./gyrotube levels/waiting.txt >"$WORK/out" 2>"$WORK/err" &
+SDL_AUDIODRIVER=dummy ./gyrotube >"$WORK/out" 2>"$WORK/err" &
 game=$!
 PIDS+=($game)
-wait_for_line "$WORK/out" "Loading level map: levels/waiting.png" 20
+wait_for_line "$WORK/out" "Loading sample: data/engine.wav" 20
 sleep 1
 shot loading-screen
-kill -0 $game 2>/dev/null || fail "the game did not wait on the map: $(cat "$WORK/err")"
+kill -0 $game 2>/dev/null || fail "the game did not wait on the sound: $(cat "$WORK/err")"
 
 # The banner: frame 0 of the splash sheet (its top 320x64) at y 56, magenta
 # showing the black behind it. The display widens RGB565, so allow a little.

@@ -231,8 +231,10 @@ TEST_F(Samples, RefusesRatesTheMixerCannotStep) {
         if (c.taken) {
             EXPECT_NE(make(AUDIO_S16LSB, 1, s16le({1}), c.rate)->step, 0);
         } else {
+            // The designed text, then the file and the rates the mixer plays.
             EXPECT_EXIT(make(AUDIO_S16LSB, 1, s16le({1}), c.rate), ::testing::ExitedWithCode(1),
-                        "^Unsupported audio format\n$");
+                        "^Unsupported audio format: test\\.wav plays at " + std::to_string(c.rate) +
+                            " Hz; the mixer plays 87 to 5644799 Hz\n$");
         }
     }
 }

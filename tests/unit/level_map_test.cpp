@@ -157,8 +157,10 @@ TEST(LevelMap, UnreadablePictureIsFatalWithTheLibrarysMessage) {
     for (const std::string& path : {dir.file("missing.png"), dir.file("junk.png")}) {
         SDL_Surface* none = IMG_Load(path.c_str());
         ASSERT_EQ(none, nullptr);
-        const std::string message = SDL_GetError();
-        ASSERT_FALSE(message.empty());
+        // The library's reason, after the file's name where it lacks it.
+        const std::string reason = SDL_GetError();
+        ASSERT_FALSE(reason.empty());
+        const std::string message = path == dir.file("junk.png") ? path + ": " + reason : reason;
         EXPECT_EXIT(
             {
                 merge_output();

@@ -3,9 +3,8 @@
 #include "cache.h"
 #include "levels.h"
 #include "levelset.h"
+#include "picture.h"
 #include "tunnel.h"
-
-#include <SDL_image.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -15,17 +14,6 @@
 #include <memory>
 
 namespace {
-
-// The picture library's limits (SDL 1.2 over SDL2): larger pictures fail to
-// load with "Out of memory".
-constexpr std::uint32_t PICTURE_MAX_WIDTH = 16383;
-constexpr std::uint32_t PICTURE_MAX_HEIGHT = 65535;
-// A PNG file starts with its signature and the header chunk, which holds the
-// width and the height (4 bytes each, most significant first).
-constexpr char PNG_SIGNATURE[] = "\x89PNG\r\n\x1a\n";
-constexpr int PNG_WIDTH_AT = 16;
-constexpr int PNG_SIZE_END = 24;
-
 
 // What the game's loader stops on, in the author's words.
 std::string line_fault(const LevelSetLine& line) {
@@ -50,55 +38,33 @@ struct SurfaceFree {
 using Picture = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
 // Loads a picture as the game does: the path as the level set gives it,
-// relative ones beside the executable.
-Picture load_picture(const std::string& path) { return Picture(IMG_Load(data_path(path.c_str()))); }
-
-// Why a picture cannot be loaded: the library's reason, and for a PNG
-// beyond the library's size limits (which it reports as "Out of memory"),
-// its size from the file's header.
-std::string load_failure(const std::string& path) {
-    std::string reason = IMG_GetError();
-    std::FILE* file = nullptr;
-    if (levelset_open(data_path(path.c_str()), "rb", &file) != LEVELSET_OPENED) return reason;
-    unsigned char header[PNG_SIZE_END];
-    const bool whole = std::fread(header, 1, sizeof header, file) == sizeof header;
-    std::fclose(file);
-    if (!whole || std::memcmp(header, PNG_SIGNATURE, sizeof PNG_SIGNATURE - 1) != 0) return reason;
-    const auto word = [&](int at) {
-        return std::uint32_t{header[at]} << 24 | std::uint32_t{header[at + 1]} << 16 |
-               std::uint32_t{header[at + 2]} << 8 | header[at + 3];
-    };
-    const std::uint32_t w = word(PNG_WIDTH_AT), h = word(PNG_WIDTH_AT + 4);
-    if (w > PICTURE_MAX_WIDTH || h > PICTURE_MAX_HEIGHT) {
-        reason += " (it is " + std::to_string(w) + "x" + std::to_string(h) + " pixels; pictures load up to " +
-                  std::to_string(PICTURE_MAX_WIDTH) + " pixels wide and " + std::to_string(PICTURE_MAX_HEIGHT) +
-                  " tall)";
-    }
-    return reason;
+// relative ones beside the executable, held to the same limits.
+Picture load_picture(const std::string& path, PictureUse use, PictureResult* loaded) {
+    return Picture(picture_load(data_path(path.c_str()), use, loaded));
 }
 
 void check_pictures(LevelEntry& level, std::vector<Problem>& problems) {
-    const Picture picture = load_picture(level.map_path);
+    PictureResult loaded;
+    const Picture picture = load_picture(level.map_path, PICTURE_MAP, &loaded);
     const std::string map = "map " + quoted(level.map_path);
     TunnelMapFault fault = TUNNEL_MAP_OK;
-    if (!picture) {
-        problems.push_back({level.line, map + " cannot be loaded: " + load_failure(level.map_path)});
+    if (loaded.fault == PICTURE_NOT_A_MAP) {
+        problems.push_back({level.line, map + " is " + std::to_string(loaded.width) +
+                                            " pixels wide; a map must be exactly 32 (one pixel per tile)"});
+    } else if (!picture) {
+        problems.push_back({level.line, map + " cannot be loaded: " + SDL_GetError()});
     } else if (LevelMap* made = tunnel_make_level_map(picture.get(), &fault)) {
         std::free(made->rings);
         std::free(made);
         level.map_loads = true;
-    } else if (fault == TUNNEL_MAP_WIDTH) {
-        problems.push_back({level.line, map + " is " + std::to_string(picture->w) +
-                                            " pixels wide; a map must be exactly 32 (one pixel per tile)"});
     } else if (fault == TUNNEL_MAP_NO_RINGS) {
         problems.push_back({level.line, map + " has no pixel rows; a map needs at least one ring"});
     } else {
         problems.push_back({level.line, map + " cannot be loaded: out of memory"});
     }
-    const Picture texture = load_picture(level.texture_path);
+    const Picture texture = load_picture(level.texture_path, PICTURE_IMAGE, &loaded);
     if (!texture) {
-        problems.push_back({level.line, "texture " + quoted(level.texture_path) +
-                                            " cannot be loaded: " + load_failure(level.texture_path)});
+        problems.push_back({level.line, "texture " + quoted(level.texture_path) + " cannot be loaded: " + SDL_GetError()});
     } else {
         level.texture_loads = true;
     }

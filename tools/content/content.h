@@ -26,7 +26,9 @@ struct Image {
     const Rgb& at(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x]; }
 };
 
-// Writes a 24-bit PNG; throws std::runtime_error on failure.
+// Writes a 24-bit PNG through a temporary file in path's folder, renamed
+// over path once whole; a path that exists and is no regular file is
+// refused. Throws std::runtime_error on failure.
 void write_png(const std::string& path, const Image& image);
 
 // Writes a 32-bit PNG: image's colours with alpha (0 clear .. 255 opaque, one
