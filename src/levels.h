@@ -26,10 +26,19 @@ void levels_free();
 void levels_load_pictures(int level);
 
 // Keeps a record: level's best time (centiseconds) and initials in the set,
-// and in the best-times file when there is one. A record that cannot be
-// written stays in memory for this run ("Best time not saved: REASON" on
-// standard error).
-void levels_keep_record(int level, int time, const char initials[RIDE_INITIALS]);
+// and in the best-times file when there is one. Another game may play the
+// same set at the same time: under an exclusive lock of the file the level's
+// record is read again, and a time that does not beat it is not written (the
+// set takes the file's record instead, and the call returns false). A record
+// that cannot be written stays in memory for this run ("Best time not saved:
+// REASON" on standard error).
+bool levels_keep_record(int level, int time, const char initials[RIDE_INITIALS]);
+
+// Calls keep while the file's record of level (under the same lock) is
+// this one, and says whether it did; with no file, always. For what goes
+// with a record (its best run), so that of two games the one whose record
+// stands keeps it.
+bool levels_while_record_is(int level, int time, const char initials[RIDE_INITIALS], void (*keep)());
 
 // Reads best-times records from file into the set's levels, as the load
 // does: "level: %d" for each record tried, stopping at the first that is not

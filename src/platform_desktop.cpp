@@ -15,6 +15,7 @@
 
 const bool platform_joystick_required = false;  // a gamepad is optional
 const bool platform_takes_options = true;       // --help, --version, ... (options.h)
+const bool platform_grid_waits_for_release = true;  // directions held into the letter grid wait for a release
 const bool platform_sound_required = false;     // without a device the game plays silent
 
 namespace {
@@ -261,6 +262,10 @@ void platform_dress_window() {
 bool platform_focus_lost(const SDL_Event& event) {
     return event.type == SDL_ACTIVEEVENT && event.active.gain == 0 &&
            (event.active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE)) != 0;
+}
+
+bool platform_focus_gained(const SDL_Event& event) {
+    return event.type == SDL_ACTIVEEVENT && event.active.gain != 0 && (event.active.state & SDL_APPINPUTFOCUS) != 0;
 }
 
 PlatformPass platform_pass(int frames, int period_ms, bool racing, bool focus_lost) {

@@ -99,19 +99,46 @@ status=$?
 
 # Usage: status 2 and the usage line on standard error; --help on standard
 # output, status 0.
-for args in "--verbose $SET" "$SET $SET" "-q"; do
+for args in "--verbose $SET" "$SET $SET" "-q" "--quiet --quiet $SET" "--draw $WORK --draw=$WORK $SET" \
+    "--replays= $SET" "--draw" "--quiet=yes $SET"; do
     # shellcheck disable=SC2086
     "$CHECK" $args >"$WORK/usage.out" 2>"$WORK/usage.err"
     status=$?
     [ "$status" -eq 2 ] || fail "gyrotube-check $args: exit status $status, expected 2"
     [ -s "$WORK/usage.out" ] && fail "gyrotube-check $args: standard output: $(cat "$WORK/usage.out")"
-    grep -qF "Usage: gyrotube-check [--quiet] [--draw DIR] [--replays DIR] [LEVELSET]" "$WORK/usage.err" ||
+    grep -qF "Usage: gyrotube-check [--quiet] [--draw DIR] [--replays DIR] [--] [LEVELSET]" "$WORK/usage.err" ||
         fail "gyrotube-check $args: no usage line: $(cat "$WORK/usage.err")"
 done
+# The game's wording: the word at fault quoted, and where help is.
+"$CHECK" --verbose "$SET" 2>&1 | grep -qxF "gyrotube-check: unknown option '--verbose'" ||
+    fail "an unknown option is not worded as the game words it"
+"$CHECK" --verbose "$SET" 2>&1 | grep -qxF "Try 'gyrotube-check --help' for more information." ||
+    fail "a usage error does not say where help is"
+# A folder to write into that is missing, or not a folder, is refused before
+# any level is ridden: status 2 at once, and nothing on standard output.
+touch "$WORK/plain-file"
+for args in "--draw $WORK/missing" "--replays=$WORK/plain-file" "--draw $WORK --replays $WORK/missing"; do
+    # shellcheck disable=SC2086
+    "$CHECK" $args "$SET" >"$WORK/folder.out" 2>"$WORK/folder.err"
+    status=$?
+    [ "$status" -eq 2 ] || fail "gyrotube-check $args: exit status $status, expected 2"
+    [ -s "$WORK/folder.out" ] && fail "gyrotube-check $args: rode levels first: $(cat "$WORK/folder.out")"
+    grep -q '^gyrotube-check: --\(draw\|replays\) ' "$WORK/folder.err" ||
+        fail "gyrotube-check $args: no reason: $(cat "$WORK/folder.err")"
+done
+# "--" ends the options (a relative level set is the game's own: this one is
+# absolute), "=" joins an option and its folder, --version answers.
+mkdir -p "$WORK/drawn"
+printf 'Good|Tester|%s|%s\n' "$WORK/good.png" "$WORK/wall.png" >"$WORK/-dashed.txt"
+"$CHECK" --quiet --draw="$WORK/drawn" -- "$WORK/-dashed.txt" >"$WORK/dashed.out" 2>&1 ||
+    fail "a level set named after --: $(cat "$WORK/dashed.out")"
+[ -n "$(ls "$WORK/drawn")" ] || fail "--draw=DIR drew nothing"
+"$CHECK" --version | grep -qx 'gyrotube-check [0-9][0-9.]*' || fail "--version: $("$CHECK" --version 2>&1)"
+
 "$CHECK" --help >"$WORK/help.out" 2>&1
 status=$?
 [ "$status" -eq 0 ] || fail "--help: exit status $status"
-for text in "Usage: gyrotube-check [--quiet] [--draw DIR] [--replays DIR] [LEVELSET]" "levels/default.txt" "--quiet" \
+for text in "Usage: gyrotube-check [--quiet] [--draw DIR] [--replays DIR] [--] [LEVELSET]" "levels/default.txt" "--quiet" \
     "Exit status: 0 when every level is sound and can be finished, 1 otherwise,"; do
     grep -qF -- "$text" "$WORK/help.out" || fail "--help lacks: $text"
 done

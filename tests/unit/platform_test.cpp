@@ -221,6 +221,9 @@ TEST(DesktopWindow, FocusIsLostToAnotherWindowOrByMinimising) {
         }
         EXPECT_EQ(platform_focus_lost(event), c.lost) << int{c.type} << " gain " << int{c.gain} << " state "
                                                      << int{c.state};
+        const bool gained = c.type == SDL_ACTIVEEVENT && c.gain == 1 && (c.state & SDL_APPINPUTFOCUS);
+        EXPECT_EQ(platform_focus_gained(event), gained) << int{c.type} << " gain " << int{c.gain} << " state "
+                                                        << int{c.state};
     }
 }
 
