@@ -2,6 +2,7 @@
 // level for a way to the finish with the game's own rules.
 
 #include "level_set_check.h"
+#include "levels.h"
 #include "replay.h"
 #include "route_draw.h"
 #include "route_search.h"
@@ -12,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -158,6 +160,24 @@ bool writable_folder(const char* option, const char* folder) {
     return false;
 }
 
+// Whether folder is where the game keeps the best runs of the level set at
+// set_path (beside its best-times file), which the routes' names would
+// overwrite.
+bool holds_best_runs(const char* folder, const char* set_path) {
+    char* best_times = levels_best_times_file(set_path, false);
+    if (!best_times) return false;
+    std::string records = best_times;
+    std::free(best_times);
+    const std::size_t slash = records.rfind('/');
+    records = slash == std::string::npos ? "." : records.substr(0, slash + 1);
+    char* a = realpath(folder, nullptr);
+    char* b = realpath(records.c_str(), nullptr);
+    const bool same = a && b && std::strcmp(a, b) == 0;
+    std::free(a);
+    std::free(b);
+    return same;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,6 +227,13 @@ int main(int argc, char** argv) {
         }
     }
     if ((draw_dir && !writable_folder("--draw", draw_dir)) || (replays && !writable_folder("--replays", replays))) {
+        return EXIT_USAGE;
+    }
+    if (replays && holds_best_runs(replays, set ? set : DEFAULT_LEVEL_SET)) {
+        std::fprintf(stderr,
+                     "gyrotube-check: --replays %s: the game keeps the player's own best runs of this level set "
+                     "there, under the same names; choose another folder\n",
+                     printable(replays).c_str());
         return EXIT_USAGE;
     }
     if (!set) set = DEFAULT_LEVEL_SET;
@@ -265,7 +292,11 @@ int main(int argc, char** argv) {
 
     if (!quiet) {
         for (const Problem& note : check.notes) {
-            std::fprintf(out, "%s: note: %s\n", shown_set.c_str(), printable(note.text).c_str());
+            if (note.line > 0) {
+                std::fprintf(out, "%s:%d: note: %s\n", shown_set.c_str(), note.line, printable(note.text).c_str());
+            } else {
+                std::fprintf(out, "%s: note: %s\n", shown_set.c_str(), printable(note.text).c_str());
+            }
         }
         const std::size_t count = check.levels.size();
         const char* levels = count == 1 ? "level" : "levels";
