@@ -6,6 +6,7 @@
 #include "platform.h"
 #include "video.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <error.h>
 #include <sys/file.h>
 #include <string>
+#include <vector>
 
 LevelSet levels_set;
 FILE* levels_best_file;
@@ -142,9 +144,50 @@ char* levels_best_times_path(const char* level_set_path) {
     return path;
 }
 
+namespace {
+
+// A path without "." or empty parts and with each ".." taken back (a ".."
+// above the start stays); lexical, as the file may not exist yet.
+std::string tidy(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        const std::size_t slash = std::min(path.find('/', at), path.size());
+        const std::string part = path.substr(at, slash - at);
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..") {
+                parts.pop_back();
+            } else if (path[0] != '/') {
+                parts.push_back(part);
+            }
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = slash + 1;
+    }
+    std::string tidied = path[0] == '/' ? "/" : "";
+    for (std::size_t i = 0; i < parts.size(); ++i) tidied += (i ? "/" : "") + parts[i];
+    return tidied;
+}
+
+// The one name of a level set given relative to the game's folder: its path
+// within that folder, tidied (so "levels/x.txt", "./levels//x.txt" and
+// "data/../levels/x.txt" are one set with one records file); or, for a set
+// outside the game's folder, its absolute path.
+std::string set_name(const char* level_set_path) {
+    std::string base = data_path("");
+    const std::string tidied = tidy(level_set_path);
+    if (tidied.compare(0, 3, "../") != 0 && tidied != "..") return tidied;
+    return tidy(base + tidied);
+}
+
+}  // namespace
+
 char* levels_best_times_file(const char* level_set_path, bool make_folders) {
-    char* name = levels_best_times_path(level_set_path);
-    if (!name || level_set_path[0] == '/') return name;
+    if (level_set_path[0] == '/') return levels_best_times_path(level_set_path);
+    const std::string set = set_name(level_set_path);
+    char* name = levels_best_times_path(set.c_str());
+    if (!name || set[0] == '/') return name;
     char* own = platform_player_file(name, make_folders);
     if (!own) return name;
     std::free(name);

@@ -55,5 +55,9 @@ char* levels_best_times_path(const char* level_set_path);
 // to the game's folder and the platform has one (platform_player_file; with
 // make_folders its missing folders are made), else as it stands (beside a
 // level set given by absolute path; relative to the working folder on the
-// handheld). A new malloc block the caller frees; null when memory is short.
+// handheld). A relative name is tidied first ("./", "//", "a/.." go), so
+// that every spelling of one set keeps one file, and one that climbs out of
+// the game's folder is taken as the absolute path it leads to (its records
+// beside it, never climbing out of the player's folder). A new malloc block
+// the caller frees; null when memory is short.
 char* levels_best_times_file(const char* level_set_path, bool make_folders);

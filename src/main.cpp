@@ -189,6 +189,7 @@ bool play_replay(bool headless) {
 void switch_display_mode() {
     main_full_screen = !main_full_screen;
     video_init(main_full_screen ? 1 : 0);
+    platform_remember_full_screen(main_full_screen);
 }
 
 }  // namespace
@@ -361,7 +362,7 @@ int main_run(int argc, char** argv) {
 
     video_open();
     platform_settle_window();
-    main_full_screen = !options.headless;
+    main_full_screen = !options.headless && platform_starts_full_screen();
     SDL_Surface* surface = video_init(main_full_screen ? 1 : 0);
     if (!options.headless) platform_dress_window();
     SDL_ShowCursor(0);

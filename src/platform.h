@@ -52,6 +52,15 @@ void platform_prepare();
 // the window for the desktop's size.
 void platform_settle_window();
 
+// Whether the game starts full screen: on the desktop the mode the player
+// chose last (F11) is remembered between sessions; full screen when none is.
+bool platform_starts_full_screen();
+
+// Remembers the mode the player chose (desktop: in
+// $XDG_CONFIG_HOME/gyrotube/display, or ~/.config/gyrotube/display; a
+// failure to write it is silent, the choice then holds for this session).
+void platform_remember_full_screen(bool full_screen);
+
 // After the first display mode: titles the window and gives it its icon.
 void platform_dress_window();
 

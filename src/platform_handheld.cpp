@@ -50,6 +50,10 @@ void platform_prepare() {}
 
 void platform_settle_window() {}
 
+bool platform_starts_full_screen() { return true; }
+
+void platform_remember_full_screen(bool) {}
+
 void platform_dress_window() {}
 
 bool platform_focus_lost(const SDL_Event&) { return false; }
