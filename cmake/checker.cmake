@@ -3,7 +3,6 @@
 
 add_executable(gyrotube-check
   ${CMAKE_SOURCE_DIR}/tools/checker/main.cpp
-  ${CMAKE_SOURCE_DIR}/tools/checker/level_set_check.cpp
   ${CMAKE_SOURCE_DIR}/tools/checker/route_search.cpp
   ${CMAKE_SOURCE_DIR}/tools/checker/route_ride.cpp)
 target_link_libraries(gyrotube-check PRIVATE gyrotube_core)

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <error.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,17 @@ std::string set_name(const char* level_set_path) {
 
 }  // namespace
 
+std::string levels_picture_path(const char* level_set_path, const char* picture) {
+    if (picture[0] == '/') return picture;
+    const std::string set = level_set_path[0] == '/' ? tidy(level_set_path) : set_name(level_set_path);
+    std::string game = data_path("");
+    // A set within the game's folder finds its pictures there, as ever.
+    if (set[0] != '/' || set.compare(0, game.size(), game) == 0) return picture;
+    const std::string beside = set.substr(0, set.rfind('/') + 1) + picture;
+    struct stat status;
+    return stat(beside.c_str(), &status) == 0 ? beside : picture;
+}
+
 char* levels_best_times_file(const char* level_set_path, bool make_folders) {
     if (level_set_path[0] == '/') return levels_best_times_path(level_set_path);
     const std::string set = set_name(level_set_path);
@@ -206,6 +218,17 @@ void levels_load(const char* path, bool best_times) {
     read_levels(file);
     std::fclose(file);
     if (levels_set.count == 0) fatal(FATAL_LEVEL_SET_EMPTY, 0, "Invalid level set");
+    for (int i = 0; i < levels_set.count; ++i) {
+        for (char* Level::*field : {&Level::map_path, &Level::texture_path}) {
+            char*& named = levels_set.levels[i].*field;
+            const std::string found = levels_picture_path(path, named);
+            if (found == named) continue;
+            char* copy = cache_strdup(found.c_str());
+            if (!copy) fatal_out_of_memory(FATAL_LEVEL_SET_MEMORY);
+            std::free(named);
+            named = copy;
+        }
+    }
 
     close_best_times();
     if (best_times) open_best_times(path);

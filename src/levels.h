@@ -6,6 +6,7 @@
 #include "ride.h"
 
 #include <cstdio>
+#include <string>
 
 extern LevelSet levels_set;      // the set in play; no levels until levels_load
 extern FILE* levels_best_file;   // best-times file, or null when it cannot be opened
@@ -44,6 +45,14 @@ bool levels_while_record_is(int level, int time, const char initials[RIDE_INITIA
 // does: "level: %d" for each record tried, stopping at the first that is not
 // whole; a record the game does not accept leaves its level's defaults.
 void levels_read_best_times(FILE* file);
+
+// Where a picture a level set names is found: an absolute path as it
+// stands; a relative one beside the level set first when the set lies
+// outside the game's data folder (so that a set and its pictures can be
+// moved and shared together) and a file is there, else in the game's data
+// folder as ever (data_path). The shipped sets and absolute paths are
+// unaffected.
+std::string levels_picture_path(const char* level_set_path, const char* picture);
 
 // The best-times path for a level set path: the file name's extension (a "."
 // after its first character) replaced by ".hi", or ".hi" appended. A new

@@ -8,6 +8,7 @@
 #include "replay.h"
 #include "platform.h"
 #include "session.h"
+#include "setcheck.h"
 #include "timer.h"
 #include "video.h"
 
@@ -19,6 +20,7 @@
 #include <error.h>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 void* main_regs;
 SDL_Joystick* main_joystick;
@@ -110,6 +112,21 @@ const char* recording_target_problem(const char* record, const char* level_set) 
         }
     }
     return nullptr;
+}
+
+// The level set checked whole before the title: every fault that would stop
+// the game, in the checker's words with the set's line, on standard error.
+// Returns the levels whose pictures are at fault (the faults of the set's
+// file and lines stop the game as it loads the set).
+std::vector<int> levels_stopping_the_game(const char* level_set) {
+    const LevelSetCheck check = setcheck_level_set(level_set);
+    std::vector<int> faulty;
+    if (setcheck_report_stops(stderr, setcheck_printable(level_set), check) == 0) return faulty;
+    for (std::size_t i = 0; i < check.levels.size(); ++i) {
+        const LevelEntry& level = check.levels[i];
+        if (level.complete && (!level.map_loads || !level.texture_loads)) faulty.push_back(static_cast<int>(i));
+    }
+    return faulty;
 }
 
 // Headless playback's clock: time stands still and sleeps return at once, so
@@ -383,7 +400,11 @@ int main_run(int argc, char** argv) {
         return options.headless && main_signal ? SIGNAL_STATUS_BASE + main_signal : 0;
     }
 
+    const std::vector<int> faulty = platform_checks_sets_first ? levels_stopping_the_game(level_set) : std::vector<int>{};
     game_load_level_set(level_set);
+    // The first level whose pictures failed the check stops the game at its
+    // own fatal line now, not when a player reaches it.
+    for (const int level : faulty) levels_load_pictures(level);
     if (options.level > levels_set.count) {
         const std::string text = "level " + std::to_string(options.level) + " is past the level set's " +
                                  std::to_string(levels_set.count) + " levels";

@@ -8,6 +8,7 @@
 #include <SDL_image.h>
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,6 +17,7 @@
 const bool platform_joystick_required = false;  // a gamepad is optional
 const bool platform_takes_options = true;       // --help, --version, ... (options.h)
 const bool platform_grid_waits_for_release = true;  // directions held into the letter grid wait for a release
+const bool platform_checks_sets_first = true;  // the whole level set is checked before the title
 const bool platform_sound_required = false;     // without a device the game plays silent
 
 namespace {
@@ -223,7 +225,29 @@ int platform_pad_button(int button, PlatformPadLayout layout) {
     return button >= 0 && button < size ? table[button] : NO_BUTTON;
 }
 
+namespace {
+
+constexpr const char* ALSA_LIBRARY = "libasound.so.2";
+
+void say_nothing(const char*, int, const char*, int, const char*, ...) {}
+
+// The ALSA library prints its own lines on standard error while the sound
+// library tries a card that is not there, ahead of the game's one warning
+// that names the cause. ALSA offers a handler for them: one that says
+// nothing. The library stays loaded, so the sound library's load of it
+// shares the handler.
+void quiet_alsa() {
+    void* alsa = dlopen(ALSA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (void* set = dlsym(alsa, "snd_lib_error_set_handler")) reinterpret_cast<SetHandler>(set)(say_nothing);
+}
+
+}  // namespace
+
 void platform_prepare() {
+    quiet_alsa();
     set_default(SCALE_METHOD, "nearest");
     set_default(USE_GAME_CONTROLLERS, "1");
     // The classic library knows no such settings and numbers pads as their

@@ -11,6 +11,7 @@
 const bool platform_joystick_required = true;  // the pad is joystick 0
 const bool platform_takes_options = false;     // the menu program passes the level set alone
 const bool platform_grid_waits_for_release = false;  // the grid takes directions as they come
+const bool platform_checks_sets_first = false;  // a fault is found where the game meets it
 const bool platform_sound_required = true;
 
 namespace {

@@ -38,6 +38,37 @@ cmp -s "$WORK/long.png" "$WORK/before.png" || fail "the refused recording change
 printf '' >"$WORK/long.hi"
 refused "the set's best-times file" --record "$WORK/long.hi" "$SET"
 
+# A level set is checked whole before the title: each fault that would stop
+# the game later, in the checker's words with the set's line, then the
+# designed fatal line of the first, before anything is shown.
+convert -size 33x40 xc:white "$WORK/wide.png"
+BROKEN="$WORK/broken.txt"
+{
+    printf 'Fine|Tester|%s|%s\n' "$WORK/long.png" "$WORK/wall.png"
+    printf 'No wall|Tester|%s|%s\n' "$WORK/long.png" "$WORK/no-wall.png"
+    printf 'Wide|Tester|%s|%s\n' "$WORK/wide.png" "$WORK/wall.png"
+} >"$BROKEN"
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 30 ./gyrotube "$BROKEN" >"$WORK/broken.out" 2>"$WORK/broken.err"
+status=$?
+[ "$status" -eq 1 ] || fail "a broken level set: exit status $status, expected 1"
+grep -v '^ALSA lib' "$WORK/broken.err" | sed 's/: .*//' >"$WORK/broken.where"
+printf '%s\n' "$BROKEN:2" "$BROKEN:3" "./gyrotube:src/video:114" | cmp -s - "$WORK/broken.where" ||
+    fail "a broken level set: expected its two faults, then the fatal line: $(cat "$WORK/broken.err")"
+grep -q "^$BROKEN:3: error: map \"$WORK/wide.png\" is 33 pixels wide" "$WORK/broken.err" ||
+    fail "the wide map is not named as the checker names it: $(cat "$WORK/broken.err")"
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 30 ./gyrotube "$WORK/typo.txt" >/dev/null 2>"$WORK/typo.err"
+[ "$(head -n 1 "$WORK/typo.err")" = "$WORK/typo.txt: error: cannot be opened: No such file or directory" ] ||
+    fail "a missing level set is not named: $(cat "$WORK/typo.err")"
+grep -q '^\./gyrotube:src/game:146: fopen: No such file or directory$' "$WORK/typo.err" ||
+    fail "a missing level set lost its designed fatal line: $(cat "$WORK/typo.err")"
+
+# No sound card: the game's one warning, and nothing of the sound
+# libraries' own on standard error.
+headless_game "$WORK/alsa.out" "$WORK/alsa.err" "Using high score file:" env SDL_AUDIODRIVER=alsa ./gyrotube "$SET"
+[ "$STATUS" -eq 0 ] || fail "without a sound card: exit status $STATUS"
+grep -q '^ALSA lib' "$WORK/alsa.err" && fail "the ALSA library's own lines reached the player: $(cat "$WORK/alsa.err")"
+[ "$(wc -l <"$WORK/alsa.err")" -le 1 ] || fail "more than the one warning: $(cat "$WORK/alsa.err")"
+
 # The folder goes while the game runs: the recording is lost, and the
 # session says so with status 1.
 mkdir "$WORK/gone"

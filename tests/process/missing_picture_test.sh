@@ -19,14 +19,16 @@ run_without() {
     ERR="$WORK/$name.err"
 }
 
-# expect_fatal FILE: one line on standard error, at src/video 114, naming the
-# missing file by its full path.
+# expect_fatal FILE: one fatal line on standard error, at src/video 114,
+# naming the missing file by its full path, after the level set check's
+# lines when the file is one of the set's.
 expect_fatal() {
     local where
     where=$(cd "$WORK/game" && pwd -P)
     [ "$STATUS" -eq 1 ] || fail "without $1: exit status $STATUS, expected 1"
-    [ "$(wc -l <"$ERR")" -eq 1 ] || fail "without $1: standard error is not one line: $(cat "$ERR")"
-    grep -q -- "^[^:]*gyrotube:src/video:114: .*$where/$1" "$ERR" ||
+    head -n -1 "$ERR" | grep -qv '^levels/default\.txt:[0-9]*: error: ' &&
+        fail "without $1: standard error holds more than the check's lines and the fatal one: $(cat "$ERR")"
+    tail -n 1 "$ERR" | grep -q -- "^[^:]*gyrotube:src/video:114: .*$where/$1" ||
         fail "without $1: no fatal error at src/video:114 naming it: $(cat "$ERR")"
 }
 

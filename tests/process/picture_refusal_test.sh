@@ -31,7 +31,8 @@ convert -size 4097x4097 xc:gray -depth 8 "$HUGE"
 level() { printf 'Level|Tester|%s|%s\n' "$1" "$2" >"$SET"; }
 
 # game_refuses MAP TEXTURE WHERE MESSAGE: the game stops at once with status
-# 1 and one line on standard error, at WHERE (src/module:line).
+# 1, and standard error holds the level set check's line for the picture,
+# then one fatal line at WHERE (src/module:line).
 game_refuses() {
     level "$1" "$2"
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./gyrotube "$SET" >"$WORK/game.out" 2>"$WORK/game.err" &
@@ -39,8 +40,10 @@ game_refuses() {
     PIDS+=($game)
     wait_exit $game 20
     [ "$STATUS" -eq 1 ] || fail "game, $1 | $2: exit status $STATUS, expected 1"
-    [ "$(cat "$WORK/game.err")" = "./gyrotube:$3: $4" ] ||
-        fail "game, $1 | $2: standard error is not the one line ./gyrotube:$3: $4: $(cat "$WORK/game.err")"
+    [ "$(tail -n 1 "$WORK/game.err")" = "./gyrotube:$3: $4" ] ||
+        fail "game, $1 | $2: standard error does not end with ./gyrotube:$3: $4: $(cat "$WORK/game.err")"
+    [ "$(wc -l <"$WORK/game.err")" -eq 2 ] && head -n 1 "$WORK/game.err" | grep -q "^$SET:1: error: " ||
+        fail "game, $1 | $2: the level set check's line is not first: $(cat "$WORK/game.err")"
 }
 
 # check_refuses MAP TEXTURE ERROR: gyrotube-check reports ERROR for the level

@@ -1,8 +1,8 @@
 // gyrotube-check: checks a level set for level authors and searches every
 // level for a way to the finish with the game's own rules.
 
-#include "level_set_check.h"
 #include "levels.h"
+#include "setcheck.h"
 #include "replay.h"
 #include "route_draw.h"
 #include "route_search.h"
@@ -88,23 +88,6 @@ std::string race_clock(int centiseconds) {
     return text;
 }
 
-// Names and paths come from the author's files: control characters in them
-// are shown as \xNN, so that a report line is one line and moves no cursor.
-std::string printable(const std::string& text) {
-    std::string shown;
-    for (const char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", c);
-            shown += escape;
-        } else {
-            shown += ch;
-        }
-    }
-    return shown;
-}
-
 // The replay of a route: from the level's run-up, one frame period per
 // update. The search rides with no record to beat; the replay carries the
 // default record (99:59.99), which every route beats as well, so that a
@@ -122,17 +105,17 @@ bool write_replay(const char* dir, const char* set, int number, const RouteResul
     if (dot != std::string::npos && dot > 0) stem.erase(dot);
     const std::string path = std::string(dir) + "/" + stem + "-" + std::to_string(number) + ".replay";
     if (replay_save(path.c_str(), replay)) return true;
-    std::fprintf(out, "%s: error: cannot write %s: %s\n", printable(set).c_str(), printable(path).c_str(),
+    std::fprintf(out, "%s: error: cannot write %s: %s\n", setcheck_printable(set).c_str(), setcheck_printable(path).c_str(),
                  std::strerror(errno));
     return false;
 }
 
 void print_error(const char* set, int line, const std::string& text) {
-    const std::string where = printable(set);
+    const std::string where = setcheck_printable(set);
     if (line > 0) {
-        std::fprintf(out, "%s:%d: error: %s\n", where.c_str(), line, printable(text).c_str());
+        std::fprintf(out, "%s:%d: error: %s\n", where.c_str(), line, setcheck_printable(text).c_str());
     } else {
-        std::fprintf(out, "%s: error: %s\n", where.c_str(), printable(text).c_str());
+        std::fprintf(out, "%s: error: %s\n", where.c_str(), setcheck_printable(text).c_str());
     }
 }
 
@@ -156,7 +139,7 @@ bool writable_folder(const char* option, const char* folder) {
         problem = std::strerror(errno);
     }
     if (!problem) return true;
-    std::fprintf(stderr, "gyrotube-check: %s %s: %s\n", option, printable(folder).c_str(), problem);
+    std::fprintf(stderr, "gyrotube-check: %s %s: %s\n", option, setcheck_printable(folder).c_str(), problem);
     return false;
 }
 
@@ -233,13 +216,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "gyrotube-check: --replays %s: the game keeps the player's own best runs of this level set "
                      "there, under the same names; choose another folder\n",
-                     printable(replays).c_str());
+                     setcheck_printable(replays).c_str());
         return EXIT_USAGE;
     }
     if (!set) set = DEFAULT_LEVEL_SET;
-    const std::string shown_set = printable(set);
+    const std::string shown_set = setcheck_printable(set);
 
-    const LevelSetCheck check = check_level_set(set);
+    const LevelSetCheck check = setcheck_level_set(set);
     int errors = 0;
     for (const Problem& p : check.problems) {
         if (p.line == 0) {
@@ -259,7 +242,7 @@ int main(int argc, char** argv) {
         // The ride does not depend on the wall: a level whose texture cannot
         // be loaded is ridden all the same.
         const RouteResult route = route_check(level.map_path.c_str());
-        const std::string title = "level " + std::to_string(i + 1) + " \"" + printable(level.name) + "\"";
+        const std::string title = "level " + std::to_string(i + 1) + " \"" + setcheck_printable(level.name) + "\"";
         if (draw_dir) {
             char name[32];
             std::snprintf(name, sizeof name, "/level%02zu.png", i + 1);
@@ -293,9 +276,9 @@ int main(int argc, char** argv) {
     if (!quiet) {
         for (const Problem& note : check.notes) {
             if (note.line > 0) {
-                std::fprintf(out, "%s:%d: note: %s\n", shown_set.c_str(), note.line, printable(note.text).c_str());
+                std::fprintf(out, "%s:%d: note: %s\n", shown_set.c_str(), note.line, setcheck_printable(note.text).c_str());
             } else {
-                std::fprintf(out, "%s: note: %s\n", shown_set.c_str(), printable(note.text).c_str());
+                std::fprintf(out, "%s: note: %s\n", shown_set.c_str(), setcheck_printable(note.text).c_str());
             }
         }
         const std::size_t count = check.levels.size();

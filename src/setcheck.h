@@ -1,14 +1,18 @@
-// The file checks of gyrotube-check: the level set's lines, each level's map
+// The level set checked whole, as gyrotube-check reports it and the desktop
+// game checks it before its title: the level set's lines, each level's map
 // and texture pictures, and the best-times file beside the level set. Every
 // problem is collected with the level set line it belongs to.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 struct Problem {
     int line;          // level set line, from 1; 0 for the file as a whole
     std::string text;  // what is wrong, for a person
+    bool stops_game;   // the game stops at it (a line, a map, a texture, the file);
+                       // else it plays on (a damaged best-times record)
 };
 
 struct LevelEntry {
@@ -31,4 +35,13 @@ struct LevelSetCheck {
 // texture picture, and reads the best-times file (the level set path with
 // ".hi", relative to the current folder, as the game names it). Never ends
 // the program; never writes a file.
-LevelSetCheck check_level_set(const char* path);
+LevelSetCheck setcheck_level_set(const char* path);
+
+// Text from an author's files as a report shows it: control characters as
+// \xNN, so that a report line is one line and moves no cursor.
+std::string setcheck_printable(const std::string& text);
+
+// Writes the problems that stop the game to out, as gyrotube-check words
+// them: "SET:LINE: error: TEXT" ("SET: error: TEXT" for the file as a whole),
+// SET as shown_set. Returns how many.
+int setcheck_report_stops(std::FILE* out, const std::string& shown_set, const LevelSetCheck& check);

@@ -1,4 +1,4 @@
-#include "level_set_check.h"
+#include "setcheck.h"
 
 #include "cache.h"
 #include "levels.h"
@@ -51,21 +51,21 @@ void check_pictures(LevelEntry& level, std::vector<Problem>& problems) {
     TunnelMapFault fault = TUNNEL_MAP_OK;
     if (loaded.fault == PICTURE_NOT_A_MAP) {
         problems.push_back({level.line, map + " is " + std::to_string(loaded.width) +
-                                            " pixels wide; a map must be exactly 32 (one pixel per tile)"});
+                                            " pixels wide; a map must be exactly 32 (one pixel per tile)", true});
     } else if (!picture) {
-        problems.push_back({level.line, map + " cannot be loaded: " + SDL_GetError()});
+        problems.push_back({level.line, map + " cannot be loaded: " + SDL_GetError(), true});
     } else if (LevelMap* made = tunnel_make_level_map(picture.get(), &fault)) {
         std::free(made->rings);
         std::free(made);
         level.map_loads = true;
     } else if (fault == TUNNEL_MAP_NO_RINGS) {
-        problems.push_back({level.line, map + " has no pixel rows; a map needs at least one ring"});
+        problems.push_back({level.line, map + " has no pixel rows; a map needs at least one ring", true});
     } else {
-        problems.push_back({level.line, map + " cannot be loaded: out of memory"});
+        problems.push_back({level.line, map + " cannot be loaded: out of memory", true});
     }
     const Picture texture = load_picture(level.texture_path, PICTURE_IMAGE, &loaded);
     if (!texture) {
-        problems.push_back({level.line, "texture " + quoted(level.texture_path) + " cannot be loaded: " + SDL_GetError()});
+        problems.push_back({level.line, "texture " + quoted(level.texture_path) + " cannot be loaded: " + SDL_GetError(), true});
     } else {
         level.texture_loads = true;
     }
@@ -86,13 +86,13 @@ void note_what_does_not_fit(const LevelEntry& level, int number, std::vector<Pro
             notes.push_back({level.line, std::string("the ") + field.what + " " + quoted(field.text) + " is " +
                                              std::to_string(field.text.size()) + " characters long; beyond " +
                                              std::to_string(field.longest) + " it runs over " + field.over +
-                                             " on the run-up screen"});
+                                             " on the run-up screen", false});
         }
         for (const char c : field.text) {
             if (screens_font_has(c)) continue;
             notes.push_back({level.line, std::string("the ") + field.what + " " + quoted(field.text) +
                                              " holds characters the font lacks (printable ASCII only); they show "
-                                             "as gaps"});
+                                             "as gaps", false});
             break;
         }
     }
@@ -112,11 +112,11 @@ void read_levels(std::FILE* file, LevelSetCheck& check) {
             level.texture_path = line.fields[3];
             note_what_does_not_fit(level, static_cast<int>(check.levels.size()) + 1, check.notes);
         } else {
-            check.problems.push_back({line.line, line_fault(line)});
+            check.problems.push_back({line.line, line_fault(line), true});
         }
         check.levels.push_back(level);
     }
-    if (got < 0) check.problems.push_back({0, std::string("cannot be read: ") + std::strerror(errno)});
+    if (got < 0) check.problems.push_back({0, std::string("cannot be read: ") + std::strerror(errno), true});
 }
 
 std::string record_fault(LevelSetRecord judged) {
@@ -142,7 +142,7 @@ void check_best_times(const char* level_set_path, LevelSetCheck& check) {
     const LevelSetOpen opened = levelset_open(name.c_str(), "rb", &file);
     if (opened == LEVELSET_NOT_REGULAR) {
         check.problems.push_back(
-            {0, "best-times file " + quoted(name) + " is not a regular file: the game neither reads nor writes it"});
+            {0, "best-times file " + quoted(name) + " is not a regular file: the game neither reads nor writes it", false});
         return;
     }
     if (!file) return;  // no best times yet: the game makes the file
@@ -160,37 +160,42 @@ void check_best_times(const char* level_set_path, LevelSetCheck& check) {
         if (fault.empty()) continue;
         check.problems.push_back({check.levels[i].line, "best-times record " + std::to_string(i + 1) +
                                                             " in " + quoted(name) + " is damaged (" + fault +
-                                                            "): the game ignores it"});
+                                                            "): the game ignores it", false});
     }
     const std::size_t partial = bytes.size() % LEVELSET_RECORD_BYTES;
     if (partial != 0 && records < levels) {
         check.problems.push_back({check.levels[records].line,
                                   "best-times record " + std::to_string(records + 1) + " in " + quoted(name) +
                                       " is cut short (" + std::to_string(partial) +
-                                      " of 8 bytes): the game ignores it"});
+                                      " of 8 bytes): the game ignores it", false});
     }
     if (records > levels || (records == levels && partial != 0)) {
-        check.notes.push_back({0, quoted(name) + " holds records past the last level; the game ignores them"});
+        check.notes.push_back({0, quoted(name) + " holds records past the last level; the game ignores them", false});
     }
 }
 
 }  // namespace
 
-LevelSetCheck check_level_set(const char* path) {
+LevelSetCheck setcheck_level_set(const char* path) {
     LevelSetCheck check = {false, {}, {}, {}};
     std::FILE* file = nullptr;
     switch (levelset_open(data_path(path), "rb", &file)) {
     case LEVELSET_OPENED: break;
-    case LEVELSET_NOT_REGULAR: check.problems.push_back({0, "not a regular file"}); return check;
+    case LEVELSET_NOT_REGULAR: check.problems.push_back({0, "not a regular file", true}); return check;
     case LEVELSET_OPEN_FAILED:
-        check.problems.push_back({0, std::string("cannot be opened: ") + std::strerror(errno)});
+        check.problems.push_back({0, std::string("cannot be opened: ") + std::strerror(errno), true});
         return check;
     }
     check.opened = true;
     read_levels(file, check);
     std::fclose(file);
+    for (LevelEntry& level : check.levels) {
+        if (!level.complete) continue;
+        level.map_path = levels_picture_path(path, level.map_path.c_str());
+        level.texture_path = levels_picture_path(path, level.texture_path.c_str());
+    }
     if (check.levels.empty()) {
-        check.problems.push_back({0, "no level line: every line is blank or starts with white space"});
+        check.problems.push_back({0, "no level line: every line is blank or starts with white space", true});
         return check;
     }
     for (LevelEntry& level : check.levels) {
@@ -198,4 +203,33 @@ LevelSetCheck check_level_set(const char* path) {
     }
     check_best_times(path, check);
     return check;
+}
+
+std::string setcheck_printable(const std::string& text) {
+    std::string shown;
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+            shown += escape;
+        } else {
+            shown += ch;
+        }
+    }
+    return shown;
+}
+
+int setcheck_report_stops(std::FILE* out, const std::string& shown_set, const LevelSetCheck& check) {
+    int stops = 0;
+    for (const Problem& p : check.problems) {
+        if (!p.stops_game) continue;
+        ++stops;
+        if (p.line > 0) {
+            std::fprintf(out, "%s:%d: error: %s\n", shown_set.c_str(), p.line, setcheck_printable(p.text).c_str());
+        } else {
+            std::fprintf(out, "%s: error: %s\n", shown_set.c_str(), setcheck_printable(p.text).c_str());
+        }
+    }
+    return stops;
 }
