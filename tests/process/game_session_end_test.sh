@@ -3,8 +3,9 @@
 # written is refused before anything is ridden (status 2), as is one that
 # would overwrite the level set, its best-times file or one of its pictures;
 # a recording that cannot be written at the end fails the session (status 1);
-# SIGHUP and SIGQUIT keep the recording as SIGINT and SIGTERM do; and a
-# headless chain of replays stops at SIGINT at once, with status 130.
+# SIGHUP and SIGQUIT keep the recording as SIGINT and SIGTERM do; a
+# headless chain of replays, and the checker, stop at SIGINT at once, with
+# status 130.
 . "$(dirname "$0")/../lib/common.sh"
 . "$(dirname "$0")/lib/maps.sh"
 copy_game
@@ -117,4 +118,13 @@ wait_exit $game 10
 [ "$STATUS" -eq 130 ] || fail "a headless chain at SIGINT: exit status $STATUS, expected 130"
 played=$(grep -c '^Playing replay:' "$WORK/chain.out")
 [ "$played" -lt 20 ] || fail "SIGINT did not stop the chain: all $played replays played"
+# The checker stops at SIGINT at once too, its search or not.
+env --default-signal=INT "$GAME_DIR/gyrotube-check" --replays "$WORK" levels/expert.txt >"$WORK/check.out" 2>&1 &
+checker=$!
+PIDS+=($checker)
+wait_for_line "$WORK/check.out" "finished in" 120
+kill -INT $checker
+wait_exit $checker 5
+[ "$STATUS" -eq 130 ] || fail "gyrotube-check at SIGINT: exit status $STATUS, expected 130"
+ls "$WORK"/*.tmp 2>/dev/null && fail "the checker left a half-written file"
 finish

@@ -164,6 +164,8 @@ bool holds_best_runs(const char* folder, const char* set_path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Each level's line goes out as it is found, even into a pipe or a file.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     bool quiet = false;
     const char* set = nullptr;
     const char* replays = nullptr;
