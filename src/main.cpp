@@ -2,6 +2,7 @@
 
 #include "audio.h"
 #include "game.h"
+#include "ghost.h"
 #include "options.h"
 #include "platform.h"
 #include "session.h"
@@ -81,6 +82,7 @@ bool play_replay(bool headless) {
         if (held) {
             SDL_Delay(static_cast<Uint32>(timer_period));
             game_draw(surface);
+            ghost_draw(surface, game_ride);
             main_draw_volume_bar(surface, live, 1);
         } else {
             ControlFlags flags = 0;
@@ -93,6 +95,20 @@ bool play_replay(bool headless) {
     }
     session_end();
     return true;
+}
+
+// The ghosts raced: none with --no-ghost; the --ghost replay (held against
+// the level set in play and the level the ride starts at: a misfit ends the
+// program with status 1); else, where the platform offers them and no replay
+// plays, the player's best runs.
+void choose_ghosts(const Options& options, const char* level_set) {
+    if (options.no_ghost) return;
+    if (!options.ghost) {
+        if (platform_offers_ghosts && options.play.empty()) ghost_use_best_runs(level_set);
+        return;
+    }
+    ghost_use_file(options.ghost);
+    ghost_check(levels_set, game_ride);
 }
 
 // The other display mode: a window (the one the library scales) or full
@@ -212,8 +228,10 @@ void main_pass(ControlFlags flags, int frames, bool live, ControlFlags shown, SD
         shown = flags;
     }
     session_update(flags, frames);
+    ghost_follow(game_ride, levels_set);
     if (!surface) return;
     game_draw(surface);
+    ghost_draw(surface, game_ride);
     main_draw_volume_bar(surface, shown, frames);
 }
 
@@ -261,10 +279,14 @@ int main_run(int argc, char** argv) {
     audio_init(platform_sound_required);
     if (!options.play.empty()) {
         session_report(stdout);
-        if (options.headless) timer_set_clock(frozen_ticks, no_delay);
+        if (options.headless) {
+            timer_set_clock(frozen_ticks, no_delay);
+            ghost_report(stdout);
+        }
         timer_init(RIDE_RATE);
         for (const char* replay : options.play) {
             session_play(replay);
+            choose_ghosts(options, nullptr);
             if (!play_replay(options.headless)) break;
         }
         return 0;
@@ -275,6 +297,7 @@ int main_run(int argc, char** argv) {
         error(1, 0, "level %d is past the level set's %d levels", options.level, levels_set.count);
     }
     if (options.level > 0) game_start_level(options.level - 1);
+    choose_ghosts(options, level_set);
     if (options.record) session_record(options.record, level_set);
     // The desktop keeps the ride of each new best time.
     if (platform_takes_options) session_keep_best_runs(level_set);

@@ -31,6 +31,7 @@ constexpr int PLATFORM_REGISTERS_SIZE = 0x10000;  // bytes of the register windo
 extern const bool platform_joystick_required;  // joystick 0 must open (the handheld's pad)
 extern const bool platform_takes_options;      // a command line of options; else the level set alone
 extern const bool platform_sound_required;     // no sound device is fatal; else play silent
+extern const bool platform_offers_ghosts;      // the kept best runs race as ghosts (ghost.h)
 
 struct PlatformButton {
     int button;  // PLATFORM_ button number

@@ -11,6 +11,7 @@
 const bool platform_joystick_required = true;  // the pad is joystick 0
 const bool platform_takes_options = false;     // the menu program passes the level set alone
 const bool platform_sound_required = true;
+const bool platform_offers_ghosts = false;  // the designed screens alone
 
 namespace {
 
