@@ -92,7 +92,7 @@ constexpr Option OPTIONS[] = {
     {"--level", "N", "start at level N's run-up instead of the title", take_level},
     {"--record", "FILE", "record the session into the replay FILE (written at the quit)", take_record},
     {"--play", "FILE", "play a replay (may be given again: played in turn)", take_play},
-    {"--ghost", "FILE", "race the replay FILE as its level's ghost instead of the best run", take_ghost},
+    {"--ghost", "FILE", "race the replay FILE as its level's ghost, not the best run", take_ghost},
     {"--no-ghost", nullptr, "race without ghosts", take_no_ghost},
     {"--headless", nullptr, "with --play: no window, no sound, as fast as it goes", take_headless},
     {"--help", nullptr, "print this help and exit", print_help},
