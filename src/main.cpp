@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "audio.h"
+#include "choice.h"
 #include "game.h"
 #include "ghost.h"
 #include "options.h"
@@ -49,6 +50,13 @@ constexpr int FONT_W = 8, FONT_H = 8, FONT_FIRST = 32;
 std::uint32_t frozen_ticks() { return 0; }
 void no_delay(std::uint32_t) {}
 
+// What the desktop draws over the designed frame: the title's choice of
+// level, the ghost and its splits (each nothing when there is none).
+void draw_desktop_overlays(SDL_Surface* surface) {
+    choice_draw(surface, game_ride, levels_set);
+    ghost_draw(surface, game_ride);
+}
+
 // What the player does while a replay plays, and the presses made while a
 // pass waited, which count in the next pass.
 ControlFlags playback_live;
@@ -82,7 +90,7 @@ bool play_replay(bool headless) {
         if (held) {
             SDL_Delay(static_cast<Uint32>(timer_period));
             game_draw(surface);
-            ghost_draw(surface, game_ride);
+            draw_desktop_overlays(surface);
             main_draw_volume_bar(surface, live, 1);
         } else {
             ControlFlags flags = 0;
@@ -227,11 +235,13 @@ void main_pass(ControlFlags flags, int frames, bool live, ControlFlags shown, SD
         main_hold_race(&flags, &frames);
         shown = flags;
     }
+    choice_before(&game_ride, levels_set, flags);
     session_update(flags, frames);
+    choice_after(game_ride);
     ghost_follow(game_ride, levels_set);
     if (!surface) return;
     game_draw(surface);
-    ghost_draw(surface, game_ride);
+    draw_desktop_overlays(surface);
     main_draw_volume_bar(surface, shown, frames);
 }
 
@@ -297,6 +307,7 @@ int main_run(int argc, char** argv) {
         error(1, 0, "level %d is past the level set's %d levels", options.level, levels_set.count);
     }
     if (options.level > 0) game_start_level(options.level - 1);
+    if (platform_offers_level_choice) choice_load(level_set);
     choose_ghosts(options, level_set);
     if (options.record) session_record(options.record, level_set);
     // The desktop keeps the ride of each new best time.

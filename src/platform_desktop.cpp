@@ -17,6 +17,7 @@ const bool platform_joystick_required = false;  // a gamepad is optional
 const bool platform_takes_options = true;       // --help, --version, ... (options.h)
 const bool platform_sound_required = false;     // without a device the game plays silent
 const bool platform_offers_ghosts = true;       // races the player's best runs
+const bool platform_offers_level_choice = true;  // any level reached, from the title
 
 namespace {
 

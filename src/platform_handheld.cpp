@@ -12,6 +12,7 @@ const bool platform_joystick_required = true;  // the pad is joystick 0
 const bool platform_takes_options = false;     // the menu program passes the level set alone
 const bool platform_sound_required = true;
 const bool platform_offers_ghosts = false;  // the designed screens alone
+const bool platform_offers_level_choice = false;
 
 namespace {
 

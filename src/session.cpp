@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include "choice.h"
 #include "replay.h"
 #include "tunnel.h"
 
@@ -110,6 +111,7 @@ void session_record(const char* path, const char* level_set) {
     recording_path = path;
     recorded = Replay{};
     recorded.level_set = level_set;
+    recorded.reached = choice_reached;
     recorded_best_times.clear();
     for (int i = 0; i < levels_set.count; ++i) recorded_best_times.push_back(levels_set.levels[i].best_time);
     if (game_ride.state == STATE_RUNUP) {
@@ -165,6 +167,7 @@ void session_play(const char* path) {
     playing = true;
     run_index = 0;
     run_done = 0;
+    choice_set(played.reached);
     // The ride's own record of the level it starts on is the replay's.
     game_ride = ride_title(levels_set);
     if (played.start == REPLAY_FROM_TITLE) return;

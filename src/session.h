@@ -10,7 +10,8 @@
 #include <string>
 
 // Keeps every pass from now on (the game at the title or at a level's
-// run-up) and writes the replay to path at exit (an exit handler).
+// run-up), with the furthest level reached (choice_reached), and writes the
+// replay to path at exit (an exit handler).
 // level_set is the level set's path as the game was given it.
 void session_record(const char* path, const char* level_set);
 
@@ -26,7 +27,8 @@ std::string session_best_run_path(const char* level_set, int level);
 // Loads the replay at path and the level set it names (its best-times file
 // left alone), checks each level it rides against the set, takes the best
 // times the ride began with, and sets the game where the ride began (as a
-// fresh start would, whatever a replay played before left behind). A
+// fresh start would, whatever a replay played before left behind), with the
+// title's choice as the recording had it (choice_set). A
 // replay refused ends the program with status 1 and "path:line: reason".
 void session_play(const char* path);
 
