@@ -32,9 +32,10 @@ constexpr const char* CLOSING =
     "route of gyrotube-check --replays); with --headless the splits are printed:\n"
     "\"split at ring N: T against G: D\" and \"split at the finish: ...\".\n"
     "\n"
-    "Keys: Up and Down throttle and brake, Left and Right steer; Space, Enter, Z,\n"
-    "X or Left Ctrl start, jump and choose; P pauses; Escape quits; + and - set\n"
-    "the volume; F11 toggles full screen.\n"
+    "Keys: Up and Down throttle and brake, Left and Right steer (on the title:\n"
+    "choose any level reached); Space, Enter, Z, X or Left Ctrl start, jump and\n"
+    "choose; P pauses; Escape quits; + and - set the volume; F11 toggles full\n"
+    "screen.\n"
     "\n"
     "Exit status: 0 after a quit, 1 after a fatal error, 2 for a usage error.\n";
 
