@@ -33,7 +33,7 @@ ghost_pixels() {
         -format '%[fx:round(mean * w * h)]' info: 2>/dev/null
 }
 GHOST_SEEN=10  # pixels: the ghost at the start line, seen from the run-up, covers 20
-GHOST_NEAR=30  # pixels: a ghost a dozen rings ahead, big enough for the README
+GHOST_NEAR=20  # pixels: a ghost up to 30 rings ahead, big enough for the README
 GAUGE_TOP=187  # the ghost wanted ahead is above the gauge's row
 has_ghost() { [ "$(ghost_pixels "$1")" -ge "$GHOST_SEEN" ]; }
 racing_with_ghost() {
@@ -71,9 +71,15 @@ wait_screen title 30 has_title
 start_level runup 1 || finish
 has_ghost runup || fail "the ghost is not waiting at the start line ($(ghost_pixels runup) pixels)"
 
-# Up until the race time runs, then Down until the craft stands (the gauge
-# empty): the ghost creeps past and on ahead.
-race_off race-start
+# Up in short presses until the race time runs (so the craft crosses the
+# start line slowly however late the screen is read), then Down until it
+# stands (the gauge empty): the ghost creeps past and on ahead.
+for ((i = 0; i < 40; i++)); do
+    hold Up 0.2
+    shot race-start
+    has_race_time race-start && break
+done
+has_race_time race-start || fail "the race did not start (last screen in $TEST_NAME-race-start.png)"
 xdotool keydown Down
 wait_screen stopped 20 has_gauge 0
 xdotool keyup Down
