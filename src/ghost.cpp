@@ -61,6 +61,12 @@ const std::array<std::int32_t, ANGLES>& sines() {
 
 // ---- The ghost's ride ------------------------------------------------------
 
+// Where the ghosts come from.
+enum GhostSource {
+    GHOST_NONE,       // no ghost (the default; --no-ghost, the handheld)
+    GHOST_FILE,       // one replay, of one level, raced whenever that level is (--ghost FILE)
+    GHOST_BEST_RUNS,  // each level's kept best run, when it has one
+};
 GhostSource source = GHOST_NONE;
 std::string file_path;  // GHOST_FILE: the replay
 Replay file_replay;
@@ -289,6 +295,32 @@ constexpr SDL_Color AHEAD = {0, 150, 0, 0};
 constexpr SDL_Color BEHIND = {190, 0, 0, 0};
 constexpr SDL_Color LEVEL = {90, 90, 90, 0};
 
+// The sheet's frames as draw_ghost reads them, loaded once.
+void load_pictures() {
+    if (pictures_loaded) return;
+    SDL_Surface* sheet = video_load_image(SHEET, 0, 0);
+    if (sheet->w != FRAME * GHOST_TURNS || sheet->h != FRAME) {
+        error(1, 0, "%s: the sheet is %dx%d pixels, not %dx%d", SHEET, sheet->w, sheet->h, FRAME * GHOST_TURNS, FRAME);
+    }
+    const Uint32 clear = SDL_MapRGB(sheet->format, 255, 0, 255);
+    const Uint32 outline = SDL_MapRGB(sheet->format, 255, 255, 255);
+    frames.assign(static_cast<std::size_t>(GHOST_TURNS) * FRAME * FRAME, 0);
+    if (SDL_MUSTLOCK(sheet)) SDL_LockSurface(sheet);
+    for (int y = 0; y < FRAME; ++y) {
+        const std::uint16_t* row =
+            reinterpret_cast<const std::uint16_t*>(static_cast<const std::uint8_t*>(sheet->pixels) + y * sheet->pitch);
+        for (int x = 0; x < FRAME * GHOST_TURNS; ++x) {
+            const std::uint32_t c = row[x];
+            std::uint32_t& texel = frames[(static_cast<std::size_t>(x / FRAME) * FRAME + y) * FRAME + x % FRAME];
+            if (c == clear) continue;
+            texel = c == outline ? OPAQUE | c : HALF | ((c & HALF_MASK) >> 1);
+        }
+    }
+    if (SDL_MUSTLOCK(sheet)) SDL_UnlockSurface(sheet);
+    SDL_FreeSurface(sheet);
+    pictures_loaded = true;
+}
+
 void draw_ghost(SDL_Surface* surface, const GhostPlace& place) {
     const int left = place.x - place.size / 2;
     const int top = place.y - place.size / 2;
@@ -418,35 +450,11 @@ bool ghost_place(const Ride& player, const Ride& ghost_ride, GhostPlace* place) 
     return place->size > 0;
 }
 
-void ghost_load_pictures() {
-    if (pictures_loaded) return;
-    SDL_Surface* sheet = video_load_image(SHEET, 0, 0);
-    if (sheet->w != FRAME * GHOST_TURNS || sheet->h != FRAME) {
-        error(1, 0, "%s: the sheet is %dx%d pixels, not %dx%d", SHEET, sheet->w, sheet->h, FRAME * GHOST_TURNS, FRAME);
-    }
-    const Uint32 clear = SDL_MapRGB(sheet->format, 255, 0, 255);
-    const Uint32 outline = SDL_MapRGB(sheet->format, 255, 255, 255);
-    frames.assign(static_cast<std::size_t>(GHOST_TURNS) * FRAME * FRAME, 0);
-    if (SDL_MUSTLOCK(sheet)) SDL_LockSurface(sheet);
-    for (int y = 0; y < FRAME; ++y) {
-        const std::uint16_t* row =
-            reinterpret_cast<const std::uint16_t*>(static_cast<const std::uint8_t*>(sheet->pixels) + y * sheet->pitch);
-        for (int x = 0; x < FRAME * GHOST_TURNS; ++x) {
-            const std::uint32_t c = row[x];
-            std::uint32_t& texel = frames[(static_cast<std::size_t>(x / FRAME) * FRAME + y) * FRAME + x % FRAME];
-            if (c == clear) continue;
-            texel = c == outline ? OPAQUE | c : HALF | ((c & HALF_MASK) >> 1);
-        }
-    }
-    if (SDL_MUSTLOCK(sheet)) SDL_UnlockSurface(sheet);
-    SDL_FreeSurface(sheet);
-    pictures_loaded = true;
-}
 
 void ghost_draw(SDL_Surface* surface, const Ride& player) {
     if (!ghost.racing || player.level != ghost.replay.start - 1) return;
     if (player.state != STATE_RUNUP && !in_race(player.state) && player.clock != CLOCK_STOPPED) return;
-    ghost_load_pictures();
+    load_pictures();
     if (in_race(ghost.ride.state) && player.clock != CLOCK_STOPPED) {
         GhostPlace place;
         if (ghost_place(player, ghost.ride, &place)) {

@@ -29,13 +29,6 @@
 constexpr int GHOST_SPLITS = 10;              // split points: nine tenths of the rings and the finish
 constexpr int GHOST_SPLIT_HOLD = 3 * RIDE_RATE;  // frame periods of race time a split stays up
 
-// Where the ghosts come from.
-enum GhostSource {
-    GHOST_NONE,       // no ghost (the default; --no-ghost)
-    GHOST_FILE,       // one replay, of one level, raced whenever that level is (--ghost FILE)
-    GHOST_BEST_RUNS,  // each level's kept best run, when it has one
-};
-
 // Races the replay at path as the ghost of its level (from the next pass on,
 // as after a fresh start). A file that cannot be
 // read or is no replay, and a replay that does not start at a level's run-up,
@@ -72,12 +65,10 @@ const Ride* ghost_ride();
 // centiseconds) and whether it is the finish's.
 bool ghost_split_shown(const Ride& player, int* difference, bool* finish);
 
-// Loads the ghost's sprite sheet (data/ghost.png; failures are fatal as
-// video_load_image says). Requires video_init; done by the first ghost_draw.
-void ghost_load_pictures();
-
 // Draws over the player's frame: the ghost in the tube when it is ahead, a
-// note when it is behind, and the split shown. Nothing without a ghost.
+// note when it is behind, and the split shown. Nothing without a ghost. The
+// first drawing loads the ghost's sprite sheet, data/ghost.png (failures are
+// fatal as video_load_image says).
 void ghost_draw(SDL_Surface* surface, const Ride& player);
 
 // Where the ghost is drawn in the player's view: the centre of the craft's
