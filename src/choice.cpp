@@ -71,7 +71,7 @@ std::string choice_reached_path(const char* level_set) {
 }
 
 void choice_load(const char* level_set) {
-    choice_set(0);
+    choice_set(1);
     reached_file = choice_reached_path(level_set);
     std::FILE* file = std::fopen(reached_file.c_str(), "r");
     if (!file) return;
@@ -81,7 +81,7 @@ void choice_load(const char* level_set) {
     char* end = nullptr;
     const long reached = read ? std::strtol(text, &end, 10) : 0;
     if (!read || end == text || (*end != '\n' && *end != '\0') || reached < 1 || reached > INT_MAX) {
-        std::fprintf(stderr, "%s: no level number; starting from level 1\n", reached_file.c_str());
+        std::fprintf(stderr, "%s: no level number; level 1 is reached\n", reached_file.c_str());
         return;
     }
     choice_reached = static_cast<int>(reached);
@@ -110,7 +110,7 @@ void choice_before(Ride* ride, const LevelSet& set, ControlFlags flags) {
 void choice_after(const Ride& ride) {
     const bool entered_next = ride.state == STATE_RUNUP && state_before == STATE_FINISHED;
     state_before = ride.state;
-    if (!entered_next || ride.level + 1 <= choice_reached) return;
+    if (choice_reached == 0 || !entered_next || ride.level + 1 <= choice_reached) return;
     choice_reached = ride.level + 1;
     keep_reached();
 }

@@ -316,7 +316,7 @@ std::string replay_write(const Replay& replay) {
     } else {
         out << "start level " << replay.start << '\n';
     }
-    if (replay.reached > 1) out << "reached " << replay.reached << '\n';
+    if (replay.reached > 0) out << "reached " << replay.reached << '\n';
     char text[64];
     for (const ReplayLevel& level : replay.levels) {
         std::snprintf(text, sizeof text, "level %d best %d map %016llx\n", level.number, level.best_time,
@@ -345,8 +345,8 @@ bool replay_parse(const std::string& text, Replay* replay, ReplayError* error) {
                 return in.fail("a \"reached\" line comes once, right after the \"start\" line");
             }
             long reached = 0;
-            if (w.size() != 2 || !number(w[1], INT_MAX, &reached) || reached < 2) {
-                return in.fail("expected \"reached N\" (N: a level number from 2)");
+            if (w.size() != 2 || !number(w[1], INT_MAX, &reached) || reached < 1) {
+                return in.fail("expected \"reached N\" (N: a level number)");
             }
             replay->reached = static_cast<int>(reached);
             replay->reached_line = in.line();

@@ -10,7 +10,7 @@
 #include <string>
 
 // Keeps every pass from now on (the game at the title or at a level's
-// run-up), with the furthest level reached (choice_reached), and writes the
+// run-up), with the title's choice (choice_reached), and writes the
 // replay to path at exit (an exit handler).
 // level_set is the level set's path as the game was given it.
 void session_record(const char* path, const char* level_set);

@@ -41,7 +41,7 @@ TEST(Choice, LeftAndRightPressedChooseAmongTheLevelsReachedAndAStartsIt) {
         std::vector<ControlFlags> title;  // passes on the title before A
         int started;                      // the level A starts (0-based)
     } cases[] = {
-        {"nothing reached", 0, {CTRL_RIGHT, NONE, CTRL_RIGHT}, 0},
+        {"no choice", 0, {CTRL_RIGHT, NONE, CTRL_RIGHT}, 0},
         {"level 1 only", 1, {CTRL_RIGHT, NONE, CTRL_RIGHT}, 0},
         {"one press, held", 3, {CTRL_RIGHT, CTRL_RIGHT, CTRL_RIGHT}, 1},
         {"two presses", 3, {CTRL_RIGHT, NONE, CTRL_RIGHT}, 2},
@@ -88,8 +88,8 @@ TEST_F(ChoiceFile, TheFurthestLevelIsReadFromBesideTheBestTimes) {
         const char* text;  // null: no file
         int reached;
     } cases[] = {
-        {"no file", nullptr, 0}, {"level 3", "3\n", 3}, {"no line end", "4", 4}, {"not a number", "three\n", 0},
-        {"zero", "0\n", 0},      {"negative", "-2\n", 0}, {"trailing words", "3 levels\n", 0},
+        {"no file", nullptr, 1}, {"level 3", "3\n", 3}, {"no line end", "4", 4}, {"not a number", "three\n", 1},
+        {"zero", "0\n", 1},      {"negative", "-2\n", 1}, {"trailing words", "3 levels\n", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,6 +98,26 @@ TEST_F(ChoiceFile, TheFurthestLevelIsReadFromBesideTheBestTimes) {
         choice_load(level_set.c_str());
         EXPECT_EQ(choice_reached, c.reached);
         EXPECT_EQ(choice_level, 0);
+    }
+}
+
+// Finishing a level and going on reaches the next, offered at once; with the
+// choice off (the handheld's game, a replay without it) nothing is reached
+// and the title stays as designed.
+TEST(Choice, LevelsAreReachedOnlyWithTheChoiceOn) {
+    fixture::LevelsInMemory levels = five_levels();
+    for (const int reached : {0, 1}) {
+        SCOPED_TRACE(reached);
+        choice_set(reached);
+        Ride ride = ride_title(levels.set());
+        pass(&ride, levels.set(), CTRL_ACTION);
+        for (int i = 0; i < 400 && ride.state != STATE_NAME_ENTRY; ++i) pass(&ride, levels.set(), CTRL_UP);
+        for (int i = 0; i < 3; ++i) pass(&ride, levels.set(), CTRL_ACTION, 20);
+        pass(&ride, levels.set(), NONE, 20);
+        pass(&ride, levels.set(), CTRL_ACTION);
+        ASSERT_EQ(ride.state, STATE_RUNUP);
+        ASSERT_EQ(ride.level, 1);
+        EXPECT_EQ(choice_reached, reached == 0 ? 0 : 2);
     }
 }
 

@@ -86,13 +86,13 @@ TEST(Replay, WrittenTextReadsBackTheSame) {
 }
 
 // The furthest level reached, which the title's choice offers, is a line of
-// its own after "start" only when there was a choice: a file without one is
-// written as a game that knows no choice writes it.
+// its own after "start" only when the game offered the choice: a file
+// without one is written as a game that knows no choice writes it.
 TEST(Replay, TheLevelsReachedAreKeptOnlyWhenThereIsAChoice) {
     const struct {
         int reached;
         const char* line;  // written after "start title", or null for none
-    } cases[] = {{0, nullptr}, {1, nullptr}, {3, "reached 3\n"}};
+    } cases[] = {{0, nullptr}, {1, "reached 1\n"}, {3, "reached 3\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reached);
         Replay replay;
@@ -177,7 +177,7 @@ TEST(Replay, DamagedTextsAreRefusedWithTheirLine) {
         {"reached after a level", HEADER + "reached 3\nend\n", 5, "right after the \"start\" line"},
         {"reached twice", "gyrotube replay 1\nset x\nstart title\nreached 3\nreached 4\nend\n", 5,
          "comes once"},
-        {"reached level 1", "gyrotube replay 1\nset x\nstart title\nreached 1\nend\n", 4, "reached N"},
+        {"reached level 0", "gyrotube replay 1\nset x\nstart title\nreached 0\nend\n", 4, "reached N"},
         {"reached nothing", "gyrotube replay 1\nset x\nstart title\nreached\nend\n", 4, "reached N"},
     };
     for (const auto& c : cases) {
