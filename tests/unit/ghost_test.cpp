@@ -16,8 +16,6 @@
 namespace {
 
 constexpr ControlFlags NONE = 0;
-constexpr std::uint32_t FLOOR = 0xFFFFFFFFu;
-constexpr std::uint32_t GAP = 0;
 constexpr int RINGS = 4000;    // a tenth of it takes longer than a split is held, even at full speed
 constexpr int GAP_FROM = 600;  // rings with no floor, for a crash at full throttle
 constexpr int GAP_RINGS = 10;
