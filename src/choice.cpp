@@ -1,5 +1,6 @@
 #include "choice.h"
 
+#include "fatal.h"
 #include "levels.h"
 #include "levelset.h"
 #include "screens.h"
@@ -57,10 +58,7 @@ bool pressed(ControlFlags flags, ControlFlags direction) { return (flags & direc
 
 std::string choice_reached_path(const char* level_set) {
     char* best_times = levels_best_times_file(level_set, true);
-    if (!best_times) {
-        errno = ENOMEM;
-        error(1, errno, "level reached path");
-    }
+    if (!best_times) fatal_message(ENOMEM, "level reached path");
     std::string path = best_times;
     std::free(best_times);
     const std::size_t extension = std::strlen(BEST_TIMES_EXTENSION);

@@ -1,5 +1,6 @@
 #include "ghost.h"
 
+#include "fatal.h"
 #include "replay.h"
 #include "screens.h"
 #include "session.h"
@@ -13,7 +14,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <error.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -213,9 +213,7 @@ void take_ghost(const Replay& replay, const LevelSet& set) {
 }
 
 [[noreturn]] void refuse(const std::string& path, int line, const std::string& message) {
-    if (line == 0) error(1, 0, "%s: %s", path.c_str(), message.c_str());
-    error_at_line(1, 0, path.c_str(), static_cast<unsigned>(line), "%s", message.c_str());
-    std::abort();  // not reached: error_at_line exits with status 1
+    fatal_in_file(path.c_str(), line, message.c_str());
 }
 
 // The ghost of level (0-based) for a new attempt, if there is one.
@@ -300,7 +298,10 @@ void load_pictures() {
     if (pictures_loaded) return;
     SDL_Surface* sheet = video_load_image(SHEET, 0, 0);
     if (sheet->w != FRAME * GHOST_TURNS || sheet->h != FRAME) {
-        error(1, 0, "%s: the sheet is %dx%d pixels, not %dx%d", SHEET, sheet->w, sheet->h, FRAME * GHOST_TURNS, FRAME);
+        const std::string why = std::string(SHEET) + ": the sheet is " + std::to_string(sheet->w) + "x" +
+                                std::to_string(sheet->h) + " pixels, not " + std::to_string(FRAME * GHOST_TURNS) +
+                                "x" + std::to_string(FRAME);
+        fatal_message(0, why.c_str());
     }
     const Uint32 clear = SDL_MapRGB(sheet->format, 255, 0, 255);
     const Uint32 outline = SDL_MapRGB(sheet->format, 255, 255, 255);

@@ -33,9 +33,9 @@ constexpr const char* CLOSING =
     "\"split at ring N: T against G: D\" and \"split at the finish: ...\".\n"
     "\n"
     "Keys: Up and Down throttle and brake, Left and Right steer (on the title:\n"
-    "choose any level reached); Space, Enter, Z, X or Left Ctrl start, jump and\n"
-    "choose; P pauses; Escape quits; + and - set the volume; F11 toggles full\n"
-    "screen.\n"
+    "choose any level reached); A or B (also Space, Enter, Z, X or Left Ctrl)\n"
+    "start, jump and choose; P pauses; Escape quits; + and - set the volume; F11\n"
+    "toggles full screen.\n"
     "\n"
     "Exit status: 0 after a quit, 1 after a fatal error, 2 for a usage error.\n";
 
@@ -43,6 +43,7 @@ struct Option {
     const char* name;      // "--name"
     const char* argument;  // its argument's name in the help ("FILE"), or null: takes none
     const char* help;      // one line for the help text
+    bool repeatable;       // may be given more than once; else a second time is a usage error
     // Takes the option; value is its argument (null when it takes none).
     // Returns OPTIONS_RUN to go on reading the command line.
     OptionsOutcome (*take)(Options* options, const char* value, std::FILE* out, std::FILE* err);
@@ -90,14 +91,14 @@ OptionsOutcome take_level(Options* options, const char* value, std::FILE*, std::
 }
 
 constexpr Option OPTIONS[] = {
-    {"--level", "N", "start at level N's run-up instead of the title", take_level},
-    {"--record", "FILE", "record the session into the replay FILE (written at the quit)", take_record},
-    {"--play", "FILE", "play a replay (may be given again: played in turn)", take_play},
-    {"--ghost", "FILE", "race the replay FILE as its level's ghost, not the best run", take_ghost},
-    {"--no-ghost", nullptr, "race without ghosts", take_no_ghost},
-    {"--headless", nullptr, "with --play: no window, no sound, as fast as it goes", take_headless},
-    {"--help", nullptr, "print this help and exit", print_help},
-    {"--version", nullptr, "print the version and exit", print_version},
+    {"--level", "N", "start at level N's run-up instead of the title", false, take_level},
+    {"--record", "FILE", "record the session into the replay FILE (written at the quit)", false, take_record},
+    {"--play", "FILE", "play a replay (may be given again: played in turn)", true, take_play},
+    {"--ghost", "FILE", "race the replay FILE as its level's ghost, not the best run", false, take_ghost},
+    {"--no-ghost", nullptr, "race without ghosts", false, take_no_ghost},
+    {"--headless", nullptr, "with --play: no window, no sound, as fast as it goes", false, take_headless},
+    {"--help", nullptr, "print this help and exit", false, print_help},
+    {"--version", nullptr, "print the version and exit", false, print_version},
 };
 
 OptionsOutcome print_help(Options*, const char*, std::FILE* out, std::FILE*) {
@@ -147,6 +148,7 @@ const Option* find_option(const char* word, const char** value) {
 OptionsOutcome options_parse(int argc, char** argv, Options* options, std::FILE* out, std::FILE* err) {
     *options = Options{};
     bool options_ended = false;
+    bool given[sizeof OPTIONS / sizeof OPTIONS[0]] = {};
     for (int i = 1; i < argc; ++i) {
         const char* word = argv[i];
         if (options_ended || word[0] != '-') {
@@ -160,6 +162,9 @@ OptionsOutcome options_parse(int argc, char** argv, Options* options, std::FILE*
         const char* value = nullptr;
         const Option* option = find_option(word, &value);
         if (!option) return usage_error(err, "unknown option", word);
+        bool& again = given[option - OPTIONS];
+        if (again && !option->repeatable) return usage_error(err, "an option given twice:", word);
+        again = true;
         if (option->argument && !value) {
             if (i + 1 >= argc) return usage_error(err, "missing argument to", word);
             value = argv[++i];
