@@ -102,6 +102,7 @@ row "renderer, race view" $((tunnel_frames * PIXELS)) pixel $PIXELS tunnel_bench
 row "mixer, long loops" $mix_frames "output frame" "$MIX_FRAMES_PER_GAME_FRAME" audio_bench --callgrind long
 row "mixer, short loops" $mix_frames "output frame" "$MIX_FRAMES_PER_GAME_FRAME" audio_bench --callgrind short
 row "whole race frame" $game_frames "game frame" 1 frame_bench --callgrind
+row "race frame, a ghost" $game_frames "game frame" 1 frame_bench --callgrind ghost
 echo
 echo "Model: $CYCLES_PER_INSTRUCTION cycles per ARM instruction + $READ_MISS_CYCLES cycles per D1 read miss, at 200 MHz;"
 echo "mixer rows scaled to the $MIX_FRAMES_PER_GAME_FRAME output frames mixed per 27 ms game frame."

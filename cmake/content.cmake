@@ -30,7 +30,7 @@ file(GLOB GYROTUBE_CONTENT_INPUTS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/content/maps/*.track)
 set(GYROTUBE_CONTENT_STAMP ${CMAKE_BINARY_DIR}/content.stamp)
 set(GYROTUBE_CONTENT_FILES "")
-foreach(file splash.png throttler.png icon.png font.png numbers.png engine.wav bell.wav crash.wav sparks.wav jump.wav)
+foreach(file splash.png throttler.png ghost.png icon.png font.png numbers.png engine.wav bell.wav crash.wav sparks.wav jump.wav)
   list(APPEND GYROTUBE_CONTENT_FILES ${GYROTUBE_BIN_DIR}/data/${file})
 endforeach()
 list(APPEND GYROTUBE_CONTENT_FILES ${GYROTUBE_BIN_DIR}/levels/default.txt ${GYROTUBE_BIN_DIR}/levels/expert.txt)

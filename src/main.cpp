@@ -2,8 +2,10 @@
 
 #include "audio.h"
 #include "cache.h"
+#include "choice.h"
 #include "fatal.h"
 #include "game.h"
+#include "ghost.h"
 #include "options.h"
 #include "replay.h"
 #include "platform.h"
@@ -134,6 +136,13 @@ std::vector<int> levels_stopping_the_game(const char* level_set) {
 std::uint32_t frozen_ticks() { return 0; }
 void no_delay(std::uint32_t) {}
 
+// What the desktop draws over the designed frame: the title's choice of
+// level, the ghost and its splits (each nothing when there is none).
+void draw_desktop_overlays(SDL_Surface* surface) {
+    choice_draw(surface, game_ride, levels_set);
+    ghost_draw(surface, game_ride);
+}
+
 // What the player does while a replay plays, and the presses made while a
 // pass waited, which count in the next pass.
 ControlFlags playback_live;
@@ -184,6 +193,7 @@ bool play_replay(bool headless) {
         if (held) {
             SDL_Delay(static_cast<Uint32>(timer_period));
             game_draw_held(surface);
+            draw_desktop_overlays(surface);
             main_draw_volume_bar(surface, live, 1);
         } else {
             ControlFlags flags = 0;
@@ -199,6 +209,20 @@ bool play_replay(bool headless) {
     }
     session_end();
     return true;
+}
+
+// The ghosts raced: none with --no-ghost; the --ghost replay (held against
+// the level set in play and the level the ride starts at: a misfit ends the
+// program with status 1); else, where the platform offers them and no replay
+// plays, the player's best runs.
+void choose_ghosts(const Options& options, const char* level_set) {
+    if (options.no_ghost) return;
+    if (!options.ghost) {
+        if (platform_offers_ghosts && options.play.empty()) ghost_use_best_runs(level_set);
+        return;
+    }
+    ghost_use_file(options.ghost);
+    ghost_check(levels_set, game_ride);
 }
 
 // The other display mode: a window (the one the library scales) or full
@@ -330,9 +354,13 @@ void main_pass(ControlFlags flags, int frames, bool live, ControlFlags shown, SD
         main_hold_race(&flags, &frames);
         shown = flags;
     }
+    choice_before(&game_ride, levels_set, flags);
     session_update(flags, frames);
+    choice_after(game_ride);
+    ghost_follow(game_ride, levels_set);
     if (!surface) return;
     game_draw(surface);
+    draw_desktop_overlays(surface);
     main_draw_volume_bar(surface, shown, frames);
 }
 
@@ -389,10 +417,14 @@ int main_run(int argc, char** argv) {
     if (!options.play.empty()) {
         session_check_replays();
         session_report(stdout);
-        if (options.headless) timer_set_clock(frozen_ticks, no_delay);
+        if (options.headless) {
+            timer_set_clock(frozen_ticks, no_delay);
+            ghost_report(stdout);
+        }
         timer_init(RIDE_RATE);
         for (std::size_t i = 0; i < session_replays(); ++i) {
             session_play(i);
+            choose_ghosts(options, nullptr);
             if (!play_replay(options.headless)) break;
         }
         // Watching ends as a quit; an unattended playback stopped by a
@@ -411,6 +443,8 @@ int main_run(int argc, char** argv) {
         fatal_message(0, text.c_str());
     }
     if (options.level > 0) game_start_level(options.level - 1);
+    if (platform_offers_level_choice) choice_load(level_set);
+    choose_ghosts(options, level_set);
     if (options.record) {
         if (const char* problem = recording_target_problem(options.record, level_set)) {
             std::fprintf(stderr, "gyrotube: cannot record to %s: %s\n", options.record, problem);

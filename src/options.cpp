@@ -26,9 +26,16 @@ constexpr const char* CLOSING =
     "replay never writes best times. Each new best time's ride is kept as a\n"
     "replay beside the best-times file (levels/default-3.replay for level 3).\n"
     "\n"
-    "Keys: Up and Down throttle and brake, Left and Right steer; A or B (also\n"
-    "Space, Enter, Z, X or Left Ctrl) start, jump and choose; P pauses; Escape\n"
-    "quits; + and - set the volume; F11 toggles full screen.\n"
+    "Each level with a kept best run is raced against it: its ghost rides in the\n"
+    "tube, and the time against it is shown at every tenth of the level and at\n"
+    "the finish. --ghost races any replay of a level instead (a friend's, or the\n"
+    "route of gyrotube-check --replays); with --headless the splits are printed:\n"
+    "\"split at ring N: T against G: D\" and \"split at the finish: ...\".\n"
+    "\n"
+    "Keys: Up and Down throttle and brake, Left and Right steer (on the title:\n"
+    "choose any level reached); A or B (also Space, Enter, Z, X or Left Ctrl)\n"
+    "start, jump and choose; P pauses; Escape quits; + and - set the volume; F11\n"
+    "toggles full screen.\n"
     "\n"
     "Exit status: 0 after a quit, 1 after a fatal error, 2 for a usage error.\n";
 
@@ -56,6 +63,16 @@ OptionsOutcome take_play(Options* options, const char* value, std::FILE*, std::F
     return OPTIONS_RUN;
 }
 
+OptionsOutcome take_ghost(Options* options, const char* value, std::FILE*, std::FILE*) {
+    options->ghost = value;
+    return OPTIONS_RUN;
+}
+
+OptionsOutcome take_no_ghost(Options* options, const char*, std::FILE*, std::FILE*) {
+    options->no_ghost = true;
+    return OPTIONS_RUN;
+}
+
 OptionsOutcome take_headless(Options* options, const char*, std::FILE*, std::FILE*) {
     options->headless = true;
     return OPTIONS_RUN;
@@ -77,6 +94,8 @@ constexpr Option OPTIONS[] = {
     {"--level", "N", "start at level N's run-up instead of the title", false, take_level},
     {"--record", "FILE", "record the session into the replay FILE (written at the quit)", false, take_record},
     {"--play", "FILE", "play a replay (may be given again: played in turn)", true, take_play},
+    {"--ghost", "FILE", "race the replay FILE as its level's ghost, not the best run", false, take_ghost},
+    {"--no-ghost", nullptr, "race without ghosts", false, take_no_ghost},
     {"--headless", nullptr, "with --play: no window, no sound, as fast as it goes", false, take_headless},
     {"--help", nullptr, "print this help and exit", false, print_help},
     {"--version", nullptr, "print the version and exit", false, print_version},
@@ -158,6 +177,7 @@ OptionsOutcome options_parse(int argc, char** argv, Options* options, std::FILE*
     if (!options->play.empty() && (options->level_set || options->level || options->record)) {
         return usage_error(err, "--play takes its level set and level from the replay:", options->play[0]);
     }
+    if (options->ghost && options->no_ghost) return usage_error(err, "--ghost races a ghost, so it excludes", "--no-ghost");
     if (options->headless && options->play.empty()) return usage_error(err, "--headless plays a replay: give", "--play FILE");
     return OPTIONS_RUN;
 }

@@ -14,6 +14,8 @@ struct Options {
     std::vector<const char*> play;  // --play (each time given): the replays to play in turn
     int level;              // --level: the level (1-based) whose run-up to start at, 0 for the title
     bool headless;          // --headless: play without a window or sound, as fast as it goes
+    const char* ghost;      // --ghost: the replay raced as its level's ghost, or null for the best runs
+    bool no_ghost;          // --no-ghost: race without ghosts
 };
 
 // What the program does once the command line is read.
@@ -32,6 +34,6 @@ constexpr int OPTIONS_USAGE_STATUS = 2;
 // mistyped option is never taken for a level set; words after the first
 // LEVELSET are ignored. --play may be given more than once; it takes its level set and level from the replay
 // (no LEVELSET, --level or --record with it); --headless goes with --play
-// only. Help and version go to out; a usage error's reason,
+// only; --ghost and --no-ghost exclude each other. Help and version go to out; a usage error's reason,
 // the usage line and a pointer to --help go to err. Nothing else is touched.
 OptionsOutcome options_parse(int argc, char** argv, Options* options, std::FILE* out, std::FILE* err);

@@ -32,6 +32,8 @@ extern const bool platform_joystick_required;  // joystick 0 must open (the hand
 extern const bool platform_takes_options;      // a command line of options; else the level set alone
 extern const bool platform_sound_required;     // no sound device is fatal; else play silent
 extern const bool platform_checks_sets_first;  // a level set is checked whole before the title
+extern const bool platform_offers_ghosts;      // the kept best runs race as ghosts (ghost.h)
+extern const bool platform_offers_level_choice;  // the title offers the levels reached (choice.h)
 extern const bool platform_grid_waits_for_release;  // directions held when the letter grid
                                                     // appears count only once released
 

@@ -19,6 +19,8 @@ const bool platform_takes_options = true;       // --help, --version, ... (optio
 const bool platform_grid_waits_for_release = true;  // directions held into the letter grid wait for a release
 const bool platform_checks_sets_first = true;  // the whole level set is checked before the title
 const bool platform_sound_required = false;     // without a device the game plays silent
+const bool platform_offers_ghosts = true;       // races the player's best runs
+const bool platform_offers_level_choice = true;  // any level reached, from the title
 
 namespace {
 

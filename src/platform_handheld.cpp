@@ -13,6 +13,8 @@ const bool platform_takes_options = false;     // the menu program passes the le
 const bool platform_grid_waits_for_release = false;  // the grid takes directions as they come
 const bool platform_checks_sets_first = false;  // a fault is found where the game meets it
 const bool platform_sound_required = true;
+const bool platform_offers_ghosts = false;  // the designed screens alone
+const bool platform_offers_level_choice = false;
 
 namespace {
 

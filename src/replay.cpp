@@ -316,6 +316,7 @@ std::string replay_write(const Replay& replay) {
     } else {
         out << "start level " << replay.start << '\n';
     }
+    if (replay.reached > 0) out << "reached " << replay.reached << '\n';
     char text[64];
     for (const ReplayLevel& level : replay.levels) {
         std::snprintf(text, sizeof text, "level %d best %d map %016llx\n", level.number, level.best_time,
@@ -339,7 +340,17 @@ bool replay_parse(const std::string& text, Replay* replay, ReplayError* error) {
         if (!in.next(&line)) return false;
         if (line == END) break;
         const std::vector<std::string> w = words(line);
-        if (w[0] == "level") {
+        if (w[0] == "reached") {
+            if (replay->reached_line || !replay->levels.empty() || !replay->runs.empty()) {
+                return in.fail("a \"reached\" line comes once, right after the \"start\" line");
+            }
+            long reached = 0;
+            if (w.size() != 2 || !number(w[1], INT_MAX, &reached) || reached < 1) {
+                return in.fail("expected \"reached N\" (N: a level number)");
+            }
+            replay->reached = static_cast<int>(reached);
+            replay->reached_line = in.line();
+        } else if (w[0] == "level") {
             if (!replay->runs.empty()) return in.fail("a \"level\" line after the inputs");
             if (!parse_level(in, w, replay)) return false;
         } else if (!parse_run(in, w, replay)) {

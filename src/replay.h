@@ -7,6 +7,9 @@
 //   gyrotube replay 1
 //   set levels/default.txt                      the level set, as given to the game
 //   start title | start level N                 the title screen, or level N's run-up
+//   reached N                                   optional: the title offered a choice of the
+//                                               levels reached (Left and Right), N the furthest
+//                                               the player had reached, 1 or more
 //   level N best T map F                        one line per level ridden: its number,
 //                                               the best time (centiseconds) it had when
 //                                               the ride began, and its map's fingerprint
@@ -21,8 +24,13 @@
 // set's path holds a control character, so every other file stays version 1
 // and reads in a game that knows no other.
 //
-// The rules of the game are a pure function of those inputs and the best times
-// (a new best leads to the name entry), so a replay rides exactly as recorded.
+// A replay of a game that offered no choice of levels (the handheld's) has
+// no "reached" line, so its file is what a game that knows no choice writes
+// and reads.
+//
+// The rules of the game are a pure function of those inputs, the best times
+// (a new best leads to the name entry) and the levels the title offers, so a
+// replay rides exactly as recorded.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +70,8 @@ struct Replay {
     int set_line = 0;                 // line of the set field (0 when made in memory)
     int start = REPLAY_FROM_TITLE;    // REPLAY_FROM_TITLE, or the level whose run-up it starts at
     int start_line = 0;               // line of the start field (0 when made in memory)
+    int reached = 0;                  // the furthest level reached (1-based), or 0: the title offered no choice
+    int reached_line = 0;             // line of the reached field (0 when none was read)
     std::vector<ReplayLevel> levels;  // the levels ridden, each once
     std::vector<ReplayRun> runs;      // the updates in order, run-length coded
     long frames = 0;                  // frame periods of all the runs together

@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "cache.h"
+#include "choice.h"
 #include "fatal.h"
 #include "levelset.h"
 #include "replay.h"
@@ -131,6 +132,7 @@ void session_record(const char* path, const char* level_set) {
     recording_path = path;
     recorded = Replay{};
     recorded.level_set = level_set;
+    recorded.reached = choice_reached;
     recorded_best_times.clear();
     for (int i = 0; i < levels_set.count; ++i) recorded_best_times.push_back(levels_set.levels[i].best_time);
     if (game_ride.state == STATE_RUNUP) {
@@ -229,9 +231,13 @@ void check_levels_ridden(const Replay& replay) {
         ride_start_level(&ride, levels_set, replay.start - 1, &events);
         entered();
     }
+    // The title's choices as the playback will make them.
+    choice_set(replay.reached);
     for (const ReplayRun& run : replay.runs) {
         for (int i = 0; i < run.count; ++i) {
+            choice_before(&ride, levels_set, run.flags);
             ride_step(&ride, levels_set, run.flags, run.frames, &events);
+            choice_after(ride);
             entered();
         }
     }
@@ -258,6 +264,7 @@ void session_play(std::size_t index) {
     playing = true;
     run_index = 0;
     run_done = 0;
+    choice_set(played.reached);
     // The ride's own record of the level it starts on is the replay's.
     game_ride = ride_title(levels_set);
     if (played.start == REPLAY_FROM_TITLE) return;

@@ -11,8 +11,9 @@
 #include <vector>
 
 // Keeps every pass from now on (the game at the title or at a level's
-// run-up) and writes the replay to path when the session is quit
-// (session_quit), or at exit after a fatal error (an exit handler).
+// run-up), with the title's choice (choice_reached), and writes the replay
+// to path when the session is quit (session_quit), or at exit after a fatal
+// error (an exit handler).
 // level_set is the level set's path as the game was given it.
 void session_record(const char* path, const char* level_set);
 
@@ -41,7 +42,8 @@ std::size_t session_replays();
 
 // Loads the level set of replay index, takes the best times the ride began
 // with, and sets the game where the ride began (as a fresh start would,
-// whatever a replay played before left behind).
+// whatever a replay played before left behind), with the title's choice as
+// the recording had it (choice_set).
 void session_play(std::size_t index);
 
 // The next pass of the replay being played; false after its last.

@@ -152,6 +152,21 @@ TEST(Options, ReplayOptions) {
     EXPECT_STREQ(play.play[1], "b.replay");
     EXPECT_TRUE(play.headless);
     EXPECT_EQ(play.level_set, nullptr);
+    EXPECT_EQ(play.ghost, nullptr);
+    EXPECT_FALSE(play.no_ghost);
+
+    char* ghost_words[] = {const_cast<char*>("gyrotube"), const_cast<char*>("--play"), const_cast<char*>("a.replay"),
+                           const_cast<char*>("--ghost=friend.replay"), nullptr};
+    Options ghost{};
+    EXPECT_EQ(options_parse(4, ghost_words, &ghost, stdout, stderr), OPTIONS_RUN);
+    EXPECT_STREQ(ghost.ghost, "friend.replay");
+    EXPECT_FALSE(ghost.no_ghost);
+    char* alone_words[] = {const_cast<char*>("gyrotube"), const_cast<char*>("--no-ghost"), const_cast<char*>("set.txt"),
+                           nullptr};
+    Options alone{};
+    EXPECT_EQ(options_parse(3, alone_words, &alone, stdout, stderr), OPTIONS_RUN);
+    EXPECT_TRUE(alone.no_ghost);
+    EXPECT_STREQ(alone.level_set, "set.txt");
 
     struct Case {
         std::vector<std::string> words;
@@ -166,6 +181,10 @@ TEST(Options, ReplayOptions) {
         {{"--play", "a.replay", "set.txt"}, "--play takes its level set and level from the replay: 'a.replay'"},
         {{"--play", "a.replay", "--level", "2"}, "--play takes its level set and level from the replay: 'a.replay'"},
         {{"--record", "r", "--play", "a"}, "--play takes its level set and level from the replay: 'a'"},
+        {{"--ghost"}, "missing argument to '--ghost'"},
+        {{"--no-ghost=x"}, "no argument allowed in '--no-ghost=x'"},
+        {{"--ghost", "g", "--no-ghost"}, "--ghost races a ghost, so it excludes '--no-ghost'"},
+        {{"--no-ghost", "--ghost=g"}, "--ghost races a ghost, so it excludes '--no-ghost'"},
     };
     for (const Case& c : cases) {
         const Parsed p = parse(c.words);

@@ -85,6 +85,40 @@ TEST(Replay, WrittenTextReadsBackTheSame) {
     EXPECT_EQ(replay_write(back), text);
 }
 
+// The furthest level reached, which the title's choice offers, is a line of
+// its own after "start" only when the game offered the choice: a file
+// without one is written as a game that knows no choice writes it.
+TEST(Replay, TheLevelsReachedAreKeptOnlyWhenThereIsAChoice) {
+    const struct {
+        int reached;
+        const char* line;  // written after "start title", or null for none
+    } cases[] = {{0, nullptr}, {1, "reached 1\n"}, {3, "reached 3\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reached);
+        Replay replay;
+        replay.level_set = "levels/default.txt";
+        replay.reached = c.reached;
+        replay.levels = {{3, 2875, 0x0123456789abcdefULL, 0}};
+        replay_append(&replay, 0x08, 1);  // Right held
+        const std::string text = replay_write(replay);
+        const std::string plain = "gyrotube replay 1\nset levels/default.txt\nstart title\n"
+                                  "level 3 best 2875 map 0123456789abcdef\n08 1 1\nend\n";
+        if (!c.line) {
+            EXPECT_EQ(text, plain);
+            continue;
+        }
+        EXPECT_EQ(text, "gyrotube replay 1\nset levels/default.txt\nstart title\n" + std::string(c.line) +
+                            "level 3 best 2875 map 0123456789abcdef\n08 1 1\nend\n");
+        Replay back;
+        ReplayError error{};
+        ASSERT_TRUE(replay_parse(text, &back, &error)) << error.line << ": " << error.message;
+        EXPECT_EQ(back.reached, c.reached);
+        EXPECT_EQ(back.reached_line, 4);
+        EXPECT_EQ(back.levels[0].line, 5);
+        EXPECT_EQ(replay_write(back), text);
+    }
+}
+
 TEST(Replay, ALevelStartAndAnEmptyRideReadBack) {
     Replay back;
     ReplayError error{};
@@ -140,6 +174,11 @@ TEST(Replay, DamagedTextsAreRefusedWithTheirLine) {
         {"truncated in a line", HEADER + "01 1 5\n10 1", 6, "cut short"},
         {"end without its line end", HEADER + "01 1 5\nend", 6, "cut short"},
         {"text after the end", HEADER + "01 1 5\nend\n01 1 5\n", 7, "after the \"end\""},
+        {"reached after a level", HEADER + "reached 3\nend\n", 5, "right after the \"start\" line"},
+        {"reached twice", "gyrotube replay 1\nset x\nstart title\nreached 3\nreached 4\nend\n", 5,
+         "comes once"},
+        {"reached level 0", "gyrotube replay 1\nset x\nstart title\nreached 0\nend\n", 4, "reached N"},
+        {"reached nothing", "gyrotube replay 1\nset x\nstart title\nreached\nend\n", 4, "reached N"},
     };
     for (const auto& c : cases) {
         Replay replay;

@@ -57,6 +57,10 @@ Image make_font(const std::map<int, Glyph>& glyphs);       // 128x48, 8x8 cells,
 Image make_numbers(const std::map<int, Glyph>& digits);     // 216x20, "0".."9", ":", ";"
 Image make_splash(const std::map<int, Glyph>& letters);     // 320x320, five 320x64 banners
 Image make_throttler();                                     // 160x100, empty above, full below
+// The ghost's craft: 512x32, sixteen 32x32 frames, frame k the craft on the
+// tube's wall at 16 k 256ths of a turn, its base's centre at the frame's
+// centre; a white outline, drawn as it is, round a body the game blends in.
+Image make_ghost();
 
 // The window and desktop icon: 32x32, the tube seen end-on, with its alpha.
 Image make_icon(std::vector<std::uint8_t>* alpha);

@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
         write_png(out + "/data/numbers.png", make_numbers(read_glyphs(src + "/digits.txt", 6, 9)));
         write_png(out + "/data/splash.png", make_splash(read_glyphs(src + "/banner.txt", 5, 7)));
         write_png(out + "/data/throttler.png", make_throttler());
+        write_png(out + "/data/ghost.png", make_ghost());
         write_icon(out + "/data/icon.png");
         write_wav(out + "/data/engine.wav", make_engine());
         write_wav(out + "/data/bell.wav", make_bell());

@@ -3,6 +3,7 @@
 #include "content.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -198,6 +199,46 @@ Image make_throttler() {
                     img.at(x, half * H + y) = c;
                 }
         }
+    }
+    return img;
+}
+
+Image make_ghost() {
+    constexpr int FRAME = 32, TURNS = 16;
+    constexpr double CENTRE = FRAME / 2.0, PI = 3.14159265358979323846;
+    constexpr Rgb OUTLINE_WHITE{255, 255, 255};  // drawn as it is; every other colour is blended
+    // The craft upright, its base's centre at the origin, y down: a low hull
+    // a tile wide with a canopy on top.
+    auto hull = [](double x, double y) {
+        if (y > 0 || y < -7) return false;
+        const double half = y >= -3 ? 12 : 12 - (-3 - y) * 1.2;
+        return std::abs(x) <= half;
+    };
+    auto canopy = [](double x, double y) { return y <= -6 && x * x + (y + 6) * (y + 6) <= 4.5 * 4.5; };
+    Image img(FRAME * TURNS, FRAME, MAGENTA);
+    for (int turn = 0; turn < TURNS; ++turn) {
+        // Frame k shows the craft on the wall at angle 16 k (256ths of a turn
+        // from straight up, towards the left): its base faces away from the
+        // tube's centre, along (-sin, -cos) on the screen.
+        const double a = turn * 2 * PI / TURNS;
+        const double down_x = -std::sin(a), down_y = -std::cos(a);
+        const double right_x = down_y, right_y = -down_x;
+        Mask body(FRAME, FRAME), top(FRAME, FRAME);
+        for (int py = 0; py < FRAME; ++py)
+            for (int px = 0; px < FRAME; ++px) {
+                const double u = px + 0.5 - CENTRE, v = py + 0.5 - CENTRE;
+                const double x = u * right_x + v * right_y, y = u * down_x + v * down_y;
+                if (hull(x, y) || canopy(x, y)) body.set(px, py);
+                if (canopy(x, y)) top.set(px, py);
+            }
+        for (int py = 0; py < FRAME; ++py)
+            for (int px = 0; px < FRAME; ++px) {
+                if (!body.get(px, py)) continue;
+                const bool edge = !body.get(px - 1, py) || !body.get(px + 1, py) || !body.get(px, py - 1) ||
+                                  !body.get(px, py + 1);
+                img.at(turn * FRAME + px, py) =
+                    edge ? OUTLINE_WHITE : top.get(px, py) ? Rgb{170, 240, 255} : Rgb{70, 200, 250};
+            }
     }
     return img;
 }
