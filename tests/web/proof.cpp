@@ -1,0 +1,232 @@
+// A proof page for the browser build's toolchain: SDL2 and SDL2_image as
+// scripts/web-deps.sh builds them, doing in a browser what the game's
+// platform layer needs, and publishing what it saw for tests/web/check.mjs.
+//
+// - a 320x240 RGB565 screen surface, filled with known colours and shown
+//   through the window's own surface;
+// - a PNG sprite converted to RGB565, colour-keyed and RLE-encoded, blitted;
+// - an audio callback at 22050 Hz, signed 16-bit mono, the format held
+//   exactly (SDL converts for the browser);
+// - keys read from SDL's events;
+// - updates paced at 37 a second by the clock, whatever the display's rate,
+//   from one call per display frame (emscripten_set_main_loop).
+//
+// Everything the test reads is in the global `proof` object.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 240;
+constexpr int kUpdatesPerSecond = 37;
+constexpr Uint32 kMillisecondsPerSecond = 1000;
+// More updates than this in one display frame means the page stalled: the
+// rest are dropped (and counted), as the game's pacer does.
+constexpr int kMaxUpdatesPerFrame = 5;
+
+constexpr int kAudioRate = 22050;           // Hz
+constexpr Uint16 kAudioSamples = 512;       // per callback
+constexpr int kToneHalfPeriod = 50;         // samples: a 220.5 Hz square wave
+constexpr Sint16 kToneAmplitude = 2000;
+
+// The background: eight vertical bands of these RGB565 values, chosen so
+// that each channel's bit pattern shows a conversion that is not exact.
+constexpr int kBandCount = 8;
+constexpr Uint16 kBandColours[kBandCount] = {0xF800, 0x07E0, 0x001F, 0xFFFF,
+                                             0x0841, 0x8410, 0x52AA, 0x0000};
+constexpr int kBandWidth = kScreenWidth / kBandCount;
+
+// Where the sprite goes on the screen (its size is the PNG's).
+constexpr int kSpriteX = 150;
+constexpr int kSpriteY = 100;
+// The sprite PNG's transparent colour (8 bits a channel).
+constexpr Uint8 kKeyRed = 255, kKeyGreen = 0, kKeyBlue = 255;
+
+struct Proof {
+    SDL_Window *window = nullptr;
+    SDL_Surface *screen = nullptr;  // owned; the game's 16-bit picture
+    SDL_Surface *sprite = nullptr;  // owned; RGB565, colour-keyed, RLE
+    Uint32 start_ticks = 0;
+    long frames = 0;
+    long updates = 0;
+    long dropped_updates = 0;
+    long key_downs = 0;
+    long key_ups = 0;
+    SDL_Keycode last_key = 0;
+    bool sprite_rle = false;
+};
+
+// Written by the audio callback, read by the frame: both run on the
+// browser's main thread (no threads in this build).
+struct AudioCounters {
+    long calls = 0;
+    long samples = 0;
+    Uint32 first_ticks = 0;
+    Uint32 last_ticks = 0;
+    int phase = 0;
+};
+
+Proof g_proof;
+AudioCounters g_audio;
+SDL_AudioSpec g_audio_spec;
+
+void audio_callback(void *, Uint8 *stream, int length) {
+    Sint16 *samples = reinterpret_cast<Sint16 *>(stream);
+    const int count = length / static_cast<int>(sizeof(Sint16));
+    for (int i = 0; i < count; ++i) {
+        samples[i] = (g_audio.phase / kToneHalfPeriod) % 2 ? kToneAmplitude : -kToneAmplitude;
+        ++g_audio.phase;
+    }
+    const Uint32 now = SDL_GetTicks();
+    if (g_audio.calls == 0) {
+        g_audio.first_ticks = now;
+    }
+    g_audio.last_ticks = now;
+    ++g_audio.calls;
+    g_audio.samples += count;
+}
+
+// clang-format off
+EM_JS(void, proof_publish, (double frames, double updates, double dropped, double ticks,
+                            double key_downs, double key_ups, double last_key,
+                            double audio_calls, double audio_samples, double audio_first,
+                            double audio_last, int audio_freq, int audio_format,
+                            int audio_channels, int bits, int rle), {
+    globalThis.proof = {
+        ready: true, frames: frames, updates: updates, dropped: dropped, ticks: ticks,
+        keyDowns: key_downs, keyUps: key_ups, lastKey: last_key,
+        audioCalls: audio_calls, audioSamples: audio_samples, audioFirstTicks: audio_first,
+        audioLastTicks: audio_last, audioFreq: audio_freq, audioFormat: audio_format,
+        audioChannels: audio_channels, screenBits: bits, spriteRle: rle
+    };
+});
+
+EM_JS(void, proof_fail, (const char *what), {
+    globalThis.proof = { failed: UTF8ToString(what) };
+});
+// clang-format on
+
+void fail(const char *what) {
+    char message[256];
+    std::snprintf(message, sizeof message, "%s: %s", what, SDL_GetError());
+    proof_fail(message);
+}
+
+void update() { ++g_proof.updates; }
+
+void draw() {
+    for (int band = 0; band < kBandCount; ++band) {
+        SDL_Rect rect = {band * kBandWidth, 0, kBandWidth, kScreenHeight};
+        SDL_FillRect(g_proof.screen, &rect, kBandColours[band]);
+    }
+    SDL_Rect where = {kSpriteX, kSpriteY, 0, 0};
+    SDL_BlitSurface(g_proof.sprite, nullptr, g_proof.screen, &where);
+    // SDL encodes a colour-keyed RLE surface on its first blit.
+    g_proof.sprite_rle = (g_proof.sprite->flags & SDL_RLEACCEL) != 0;
+
+    SDL_Surface *window_surface = SDL_GetWindowSurface(g_proof.window);
+    SDL_BlitSurface(g_proof.screen, nullptr, window_surface, nullptr);
+    SDL_UpdateWindowSurface(g_proof.window);
+}
+
+void frame() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+            ++g_proof.key_downs;
+            g_proof.last_key = event.key.keysym.sym;
+        } else if (event.type == SDL_KEYUP) {
+            ++g_proof.key_ups;
+        }
+    }
+
+    const Uint32 now = SDL_GetTicks();
+    const long due = static_cast<long>(static_cast<Uint64>(now - g_proof.start_ticks) *
+                                       kUpdatesPerSecond / kMillisecondsPerSecond);
+    int ran = 0;
+    while (g_proof.updates + g_proof.dropped_updates < due) {
+        if (ran == kMaxUpdatesPerFrame) {
+            g_proof.dropped_updates = due - g_proof.updates;
+            break;
+        }
+        update();
+        ++ran;
+    }
+    draw();
+    ++g_proof.frames;
+
+    proof_publish(g_proof.frames, g_proof.updates, g_proof.dropped_updates, now,
+                  g_proof.key_downs, g_proof.key_ups, g_proof.last_key, g_audio.calls,
+                  g_audio.samples, g_audio.first_ticks, g_audio.last_ticks, g_audio_spec.freq,
+                  g_audio_spec.format, g_audio_spec.channels,
+                  g_proof.screen->format->BitsPerPixel, g_proof.sprite_rle);
+}
+
+bool load_sprite(const char *path) {
+    SDL_Surface *loaded = IMG_Load(path);
+    if (!loaded) {
+        fail("IMG_Load");
+        return false;
+    }
+    g_proof.sprite = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB565, 0);
+    SDL_FreeSurface(loaded);
+    if (!g_proof.sprite) {
+        fail("SDL_ConvertSurfaceFormat");
+        return false;
+    }
+    const Uint32 key = SDL_MapRGB(g_proof.sprite->format, kKeyRed, kKeyGreen, kKeyBlue);
+    if (SDL_SetColorKey(g_proof.sprite, SDL_TRUE, key) != 0 ||
+        SDL_SetSurfaceRLE(g_proof.sprite, 1) != 0) {
+        fail("colour key");
+        return false;
+    }
+    return true;
+}
+
+bool open_audio() {
+    SDL_AudioSpec wanted = {};
+    wanted.freq = kAudioRate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = kAudioSamples;
+    wanted.callback = audio_callback;
+    // No changes allowed: SDL converts to whatever the browser plays.
+    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &g_audio_spec, 0);
+    if (device == 0) {
+        fail("SDL_OpenAudioDevice");
+        return false;
+    }
+    SDL_PauseAudioDevice(device, 0);
+    return true;
+}
+
+}  // namespace
+
+int main() {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_TIMER | SDL_INIT_JOYSTICK) != 0) {
+        fail("SDL_Init");
+        return 1;
+    }
+    g_proof.window = SDL_CreateWindow("Gyrotube proof", SDL_WINDOWPOS_UNDEFINED,
+                                      SDL_WINDOWPOS_UNDEFINED, kScreenWidth, kScreenHeight, 0);
+    g_proof.screen = g_proof.window
+                         ? SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 16,
+                                                          SDL_PIXELFORMAT_RGB565)
+                         : nullptr;
+    if (!g_proof.screen) {
+        fail("screen");
+        return 1;
+    }
+    if (!load_sprite("/sprite.png") || !open_audio()) {
+        return 1;
+    }
+    g_proof.start_ticks = SDL_GetTicks();
+    // One call per display frame; main returns and the browser drives.
+    emscripten_set_main_loop(frame, 0, 0);
+    return 0;
+}
