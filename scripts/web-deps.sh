@@ -96,11 +96,25 @@ fi
 # --- Building ---------------------------------------------------------------
 prefix="$cache/prefix"
 mkdir -p "$prefix/include/SDL2" "$prefix/lib" "$prefix/stamps"
-llvm_root=$(em-config LLVM_ROOT)
-# Emscripten's compile flags, less its own SDL 1.3 headers: SDL2's must be
-# the only SDL the libraries see.
-read -r -a em_cflags <<<"$(emcc --cflags | sed 's| -Xclang -iwithsysroot/include/SDL | |')"
 opt_flags="-O2 -g0"
+llvm_root=""
+em_cflags=()
+# Asks Emscripten for its compiler and flags, once, when something is built.
+find_toolchain() {
+    [ -n "$llvm_root" ] && return
+    llvm_root=$(em-config LLVM_ROOT)
+    # Its own SDL 1.3 headers are left out: SDL2's must be the only SDL the
+    # libraries see.
+    local flags i
+    read -r -a flags <<<"$(emcc --cflags)"
+    for ((i = 0; i < ${#flags[@]}; ++i)); do
+        if [ "${flags[i]}" = -Xclang ] && [ "${flags[i + 1]:-}" = -iwithsysroot/include/SDL ]; then
+            i=$((i + 1))
+            continue
+        fi
+        em_cflags+=("${flags[i]}")
+    done
+}
 
 # dsc_version NAME: the version of the cached source package, epoch dropped.
 dsc_version() {
@@ -128,6 +142,7 @@ unpack() {
 compile() {
     local lib=$1 tree=$2 flags=$3 build="$cache/build/$1"
     shift 3
+    find_toolchain
     rm -rf "$build"
     mkdir -p "$build"
     {
@@ -248,7 +263,8 @@ image_key="SDL2_image $(dsc_version libsdl2-image) / $png_key / $sdl_key"
 if ! up_to_date SDL2_image "$image_key"; then
     tree=$(unpack libsdl2-image)
     # shellcheck disable=SC2086
-    compile SDL2_image "$tree" "-I$prefix/include -I$prefix/include/SDL2 -DLOAD_PNG -DLOAD_BMP" \
+    compile SDL2_image "$tree" "-I$prefix/include -I$prefix/include/SDL2 -DLOAD_PNG -DLOAD_BMP \
+        -DSDL_IMAGE_SAVE_PNG=0 -DSDL_IMAGE_SAVE_JPG=0" \
         $image_sources
     cp "$tree/SDL_image.h" "$prefix/include/SDL2/"
     echo "$image_key" >"$prefix/stamps/SDL2_image"

@@ -181,15 +181,15 @@ describe('proof page in headless Chromium', () => {
     });
 
     test('the audio callback runs at 22050 Hz, signed 16-bit mono', async () => {
-        const state = await waitForProof(
+        const start = await waitForProof(() => globalThis.proof.audioCalls > 0, 'an audio callback');
+        assert.deepEqual([start.audioFreq, start.audioFormat, start.audioChannels], [AUDIO_RATE, AUDIO_S16LSB, 1]);
+        const end = await waitForProof(
             (samples) => globalThis.proof.audioSamples >= samples,
-            `${AUDIO_WINDOW_SAMPLES} audio samples`, AUDIO_WINDOW_SAMPLES);
-        assert.deepEqual([state.audioFreq, state.audioFormat, state.audioChannels], [AUDIO_RATE, AUDIO_S16LSB, 1]);
+            `${AUDIO_WINDOW_SAMPLES} more audio samples`, start.audioSamples + AUDIO_WINDOW_SAMPLES);
         // SDL fills the browser's buffers in bursts; over seconds the rate holds.
-        const seconds = (state.audioLastTicks - state.audioFirstTicks) / 1000;
-        const samplesPerCall = state.audioSamples / state.audioCalls;
-        const rate = (state.audioSamples - samplesPerCall) / seconds;
-        console.log(`audio: ${state.audioCalls} calls, ${rate.toFixed(0)} samples a second`);
+        const seconds = (end.audioLastTicks - start.audioLastTicks) / 1000;
+        const rate = (end.audioSamples - start.audioSamples) / seconds;
+        console.log(`audio: ${end.audioCalls - start.audioCalls} calls, ${rate.toFixed(0)} samples a second`);
         assert.ok(Math.abs(rate - AUDIO_RATE) < AUDIO_RATE * 0.1, `${rate} samples a second`);
     });
 

@@ -66,7 +66,6 @@ struct Proof {
 struct AudioCounters {
     long calls = 0;
     long samples = 0;
-    Uint32 first_ticks = 0;
     Uint32 last_ticks = 0;
     int phase = 0;
 };
@@ -79,14 +78,10 @@ void audio_callback(void *, Uint8 *stream, int length) {
     Sint16 *samples = reinterpret_cast<Sint16 *>(stream);
     const int count = length / static_cast<int>(sizeof(Sint16));
     for (int i = 0; i < count; ++i) {
-        samples[i] = (g_audio.phase / kToneHalfPeriod) % 2 ? kToneAmplitude : -kToneAmplitude;
-        ++g_audio.phase;
+        samples[i] = g_audio.phase < kToneHalfPeriod ? kToneAmplitude : -kToneAmplitude;
+        g_audio.phase = (g_audio.phase + 1) % (2 * kToneHalfPeriod);
     }
-    const Uint32 now = SDL_GetTicks();
-    if (g_audio.calls == 0) {
-        g_audio.first_ticks = now;
-    }
-    g_audio.last_ticks = now;
+    g_audio.last_ticks = SDL_GetTicks();
     ++g_audio.calls;
     g_audio.samples += count;
 }
@@ -94,13 +89,13 @@ void audio_callback(void *, Uint8 *stream, int length) {
 // clang-format off
 EM_JS(void, proof_publish, (double frames, double updates, double dropped, double ticks,
                             double key_downs, double key_ups, double last_key,
-                            double audio_calls, double audio_samples, double audio_first,
+                            double audio_calls, double audio_samples,
                             double audio_last, int audio_freq, int audio_format,
                             int audio_channels, int bits, int rle), {
     globalThis.proof = {
-        ready: true, frames: frames, updates: updates, dropped: dropped, ticks: ticks,
+        frames: frames, updates: updates, dropped: dropped, ticks: ticks,
         keyDowns: key_downs, keyUps: key_ups, lastKey: last_key,
-        audioCalls: audio_calls, audioSamples: audio_samples, audioFirstTicks: audio_first,
+        audioCalls: audio_calls, audioSamples: audio_samples,
         audioLastTicks: audio_last, audioFreq: audio_freq, audioFormat: audio_format,
         audioChannels: audio_channels, screenBits: bits, spriteRle: rle
     };
@@ -162,7 +157,7 @@ void frame() {
 
     proof_publish(g_proof.frames, g_proof.updates, g_proof.dropped_updates, now,
                   g_proof.key_downs, g_proof.key_ups, g_proof.last_key, g_audio.calls,
-                  g_audio.samples, g_audio.first_ticks, g_audio.last_ticks, g_audio_spec.freq,
+                  g_audio.samples, g_audio.last_ticks, g_audio_spec.freq,
                   g_audio_spec.format, g_audio_spec.channels,
                   g_proof.screen->format->BitsPerPixel, g_proof.sprite_rle);
 }
