@@ -216,6 +216,29 @@ sdl_config() {
 EOF
 }
 
+# pc NAME VERSION REQUIRES CFLAGS LIBS: a pkg-config file for a library in
+# the prefix.
+pc() {
+    mkdir -p "$prefix/lib/pkgconfig"
+    cat >"$prefix/lib/pkgconfig/$1.pc" <<EOF
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: $1
+Description: $1 for Emscripten, built by Gyrotube's scripts/web-deps.sh
+Version: $2
+Requires: $3
+Cflags: $4
+Libs: -L\${libdir} $5
+EOF
+}
+
+# upstream_version NAME: the upstream part of a source package's version.
+upstream_version() {
+    dsc_version "$1" | sed 's/[+.]dfsg.*//; s/-[^-]*$//'
+}
+
 build_started=$(date +%s)
 built=""
 zlib_key="zlib $(dsc_version zlib) $opt_flags $script_hash"
@@ -224,6 +247,7 @@ if ! up_to_date zlib "$zlib_key"; then
     # shellcheck disable=SC2086
     compile z "$tree" "-DHAVE_UNISTD_H -DHAVE_STDARG_H" $zlib_sources
     cp "$tree/zlib.h" "$tree/zconf.h" "$prefix/include/"
+    pc zlib "$(upstream_version zlib)" "" "-I\${includedir}" -lz
     echo "$zlib_key" >"$prefix/stamps/zlib"
     built="$built zlib"
 fi
@@ -236,6 +260,7 @@ if ! up_to_date libpng "$png_key"; then
     compile png16 "$tree" "-I$prefix/include" $png_sources
     cp "$tree/png.h" "$tree/pngconf.h" "$tree/pnglibconf.h" "$prefix/include/"
     ln -sf libpng16.a "$prefix/lib/libpng.a"
+    pc libpng16 "$(upstream_version libpng1.6)" zlib "-I\${includedir}" -lpng16
     echo "$png_key" >"$prefix/stamps/libpng"
     built="$built libpng"
 fi
@@ -246,6 +271,12 @@ if ! up_to_date SDL2 "$sdl_key"; then
     rm -f "$prefix/include/SDL2/"*.h
     cp "$tree/include/"*.h "$prefix/include/SDL2/"
     sdl_config >"$prefix/include/SDL2/SDL_config.h"
+    # SDL2's audio calls two of Emscripten's JavaScript functions that
+    # Emscripten does not link in by itself. Named in a file: a '$' on a
+    # command line does not survive CMake's and Ninja's quoting.
+    echo "['\$autoResumeAudioContext','\$dynCall']" >"$prefix/lib/SDL2-library-funcs.txt"
+    pc sdl2 "$(upstream_version libsdl2)" "" "-I\${includedir}/SDL2" \
+        "-lSDL2 -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@\${libdir}/SDL2-library-funcs.txt"
     sdl_sources=""
     for dir in $sdl_source_dirs; do
         for source in "$tree/$dir"/*.c; do
@@ -267,6 +298,7 @@ if ! up_to_date SDL2_image "$image_key"; then
         -DSDL_IMAGE_SAVE_PNG=0 -DSDL_IMAGE_SAVE_JPG=0" \
         $image_sources
     cp "$tree/SDL_image.h" "$prefix/include/SDL2/"
+    pc SDL2_image "$(upstream_version libsdl2-image)" "sdl2 libpng16" "-I\${includedir}/SDL2" -lSDL2_image
     echo "$image_key" >"$prefix/stamps/SDL2_image"
     built="$built SDL2_image"
 fi

@@ -40,10 +40,9 @@ rm -rf "$page"
 mkdir -p "$page/assets"
 python3 "$web/make_sprite.py" "$page/assets/sprite.png"
 # -sMINIFY_HTML=0: Debian's Emscripten crashes minifying .html output.
-em++ -std=c++17 -O2 -Wall -Wextra -Werror \
-    -I"$prefix/include/SDL2" -I"$prefix/include" "$web/proof.cpp" \
-    -L"$prefix/lib" -lSDL2_image -lpng16 -lz -lSDL2 \
-    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['\$autoResumeAudioContext','\$dynCall']" \
+# The libraries' flags come from their pkg-config files, as for the game.
+read -r -a sdl_flags <<<"$(PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" pkg-config --cflags --libs SDL2_image)"
+em++ -std=c++17 -O2 -Wall -Wextra -Werror "$web/proof.cpp" "${sdl_flags[@]}" \
     -sENVIRONMENT=web -sMINIFY_HTML=0 --shell-file "$web/shell.html" \
     --preload-file "$page/assets/sprite.png@/sprite.png" -o "$page/index.html"
 rm -rf "$page/assets"
