@@ -43,7 +43,7 @@ python3 "$web/make_sprite.py" "$page/assets/sprite.png"
 # The libraries' flags come from their pkg-config files, as for the game.
 read -r -a sdl_flags <<<"$(PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" pkg-config --cflags --libs SDL2_image)"
 em++ -std=c++17 -O2 -Wall -Wextra -Werror "$web/proof.cpp" "${sdl_flags[@]}" \
-    -sENVIRONMENT=web -sMINIFY_HTML=0 --shell-file "$web/shell.html" \
+    -lidbfs.js -sENVIRONMENT=web -sMINIFY_HTML=0 --shell-file "$web/shell.html" \
     --preload-file "$page/assets/sprite.png@/sprite.png" -o "$page/index.html"
 rm -rf "$page/assets"
 total_raw=0

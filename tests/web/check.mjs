@@ -205,4 +205,32 @@ describe('proof page in headless Chromium', () => {
         assert.equal(end.dropped, 0, 'no update dropped');
         assert.ok(Math.abs(updateRate - UPDATES_PER_SECOND) < 0.5, `${updateRate} updates a second`);
     });
+
+    test('losing the focus reaches SDL', async () => {
+        const before = await proof();
+        // A second tab in front takes the focus from the page and hides it,
+        // as a player switching away does; the page's frames stop until it
+        // is in front again, and then see the event.
+        const other = await browser.newPage();
+        try {
+            await other.bringToFront();
+            await page.waitForFunction(() => document.visibilityState === 'hidden', { timeout: WAIT_MS, polling: 50 });
+        } finally {
+            await other.close();
+            await page.bringToFront();
+        }
+        const seen = await waitForProof((losses) => globalThis.proof.focusLosses > losses,
+            'a focus loss', before.focusLosses);
+        assert.equal(seen.focusLosses, before.focusLosses + 1);
+    });
+
+    // Last: the reload starts every counter again.
+    test('a file in the browser storage survives a reload', async () => {
+        const first = await waitForProof(() => globalThis.proof.saved, 'its load count saved');
+        assert.ok(first.loads >= 1, `${first.loads} loads`);
+        await page.reload();
+        const second = await waitForProof((loads) => globalThis.proof?.loads > loads && globalThis.proof.saved,
+            'a load counted again', first.loads);
+        assert.equal(second.loads, first.loads + 1);
+    });
 });

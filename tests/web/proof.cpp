@@ -9,14 +9,17 @@
 //   exactly (SDL converts for the browser);
 // - keys read from SDL's events;
 // - updates paced at 37 a second by the clock, whatever the display's rate,
-//   from one call per display frame (emscripten_set_main_loop).
+//   from one call per display frame (emscripten_set_main_loop);
+// - the window's focus events;
+// - a file kept in the browser's storage (IndexedDB through Emscripten's
+//   IDBFS), written as the game writes its files (a temporary file renamed
+//   over the old one): the page counts its own loads there.
 //
 // Everything the test reads is in the global `proof` object.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <emscripten.h>
 
-#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -47,6 +50,10 @@ constexpr int kSpriteY = 100;
 // The sprite PNG's transparent colour (8 bits a channel).
 constexpr Uint8 kKeyRed = 255, kKeyGreen = 0, kKeyBlue = 255;
 
+// The page's load count, in the folder kept in IndexedDB.
+constexpr const char *kLoadsPath = "/save/loads";
+constexpr const char *kLoadsTemporaryPath = "/save/loads.new";
+
 struct Proof {
     SDL_Window *window = nullptr;
     SDL_Surface *screen = nullptr;  // owned; the game's 16-bit picture
@@ -58,7 +65,11 @@ struct Proof {
     long key_downs = 0;
     long key_ups = 0;
     SDL_Keycode last_key = 0;
+    long focus_losses = 0;
     bool sprite_rle = false;
+    // Loads of this page counted in storage: 0 until storage is read, -1 if
+    // it could not be read or written.
+    long loads = 0;
 };
 
 // Written by the audio callback, read by the frame: both run on the
@@ -89,17 +100,36 @@ void audio_callback(void *, Uint8 *stream, int length) {
 // clang-format off
 EM_JS(void, proof_publish, (double frames, double updates, double dropped, double ticks,
                             double key_downs, double key_ups, double last_key,
-                            double audio_calls, double audio_samples,
+                            double focus_losses, double audio_calls, double audio_samples,
                             double audio_last, int audio_freq, int audio_format,
-                            int audio_channels, int bits, int rle), {
+                            int audio_channels, int bits, int rle, double loads), {
     globalThis.proof = {
         frames: frames, updates: updates, dropped: dropped, ticks: ticks,
-        keyDowns: key_downs, keyUps: key_ups, lastKey: last_key,
+        keyDowns: key_downs, keyUps: key_ups, lastKey: last_key, focusLosses: focus_losses,
         audioCalls: audio_calls, audioSamples: audio_samples,
         audioLastTicks: audio_last, audioFreq: audio_freq, audioFormat: audio_format,
-        audioChannels: audio_channels, screenBits: bits, spriteRle: rle
+        audioChannels: audio_channels, screenBits: bits, spriteRle: rle, loads: loads,
+        saved: Module.storageState === 'saved'
     };
 });
+
+// Mounts /save from IndexedDB. Reading it in is asynchronous: the frames
+// wait for storage_read().
+EM_JS(void, storage_mount, (), {
+    Module.storageState = 'reading';
+    FS.mkdir('/save');
+    FS.mount(IDBFS, {}, '/save');
+    FS.syncfs(true, function (error) { Module.storageState = error ? 'failed' : 'read'; });
+});
+
+// Writes /save back to IndexedDB; the published `saved` says when done.
+EM_JS(void, storage_save, (), {
+    Module.storageState = 'saving';
+    FS.syncfs(false, function (error) { Module.storageState = error ? 'failed' : 'saved'; });
+});
+
+EM_JS(bool, storage_read, (), { return Module.storageState === 'read'; });
+EM_JS(bool, storage_failed, (), { return Module.storageState === 'failed'; });
 
 EM_JS(void, proof_fail, (const char *what), {
     globalThis.proof = { failed: UTF8ToString(what) };
@@ -113,6 +143,25 @@ void fail(const char *what) {
 }
 
 void update() { ++g_proof.updates; }
+
+// Counts this load in storage, once storage has been read in.
+void count_load() {
+    long loads = 0;
+    if (std::FILE *file = std::fopen(kLoadsPath, "r")) {
+        if (std::fscanf(file, "%ld", &loads) != 1) loads = 0;
+        std::fclose(file);
+    }
+    ++loads;
+    std::FILE *file = std::fopen(kLoadsTemporaryPath, "w");
+    const bool written = file && std::fprintf(file, "%ld\n", loads) > 0;
+    if (!file || std::fclose(file) != 0 || !written ||
+        std::rename(kLoadsTemporaryPath, kLoadsPath) != 0) {
+        g_proof.loads = -1;
+        return;
+    }
+    g_proof.loads = loads;
+    storage_save();
+}
 
 void draw() {
     for (int band = 0; band < kBandCount; ++band) {
@@ -137,7 +186,15 @@ void frame() {
             g_proof.last_key = event.key.keysym.sym;
         } else if (event.type == SDL_KEYUP) {
             ++g_proof.key_ups;
+        } else if (event.type == SDL_WINDOWEVENT &&
+                   event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            ++g_proof.focus_losses;
         }
+    }
+    if (g_proof.loads == 0 && storage_read()) {
+        count_load();
+    } else if (storage_failed()) {
+        g_proof.loads = -1;
     }
 
     const Uint32 now = SDL_GetTicks();
@@ -156,10 +213,11 @@ void frame() {
     ++g_proof.frames;
 
     proof_publish(g_proof.frames, g_proof.updates, g_proof.dropped_updates, now,
-                  g_proof.key_downs, g_proof.key_ups, g_proof.last_key, g_audio.calls,
+                  g_proof.key_downs, g_proof.key_ups, g_proof.last_key, g_proof.focus_losses,
+                  g_audio.calls,
                   g_audio.samples, g_audio.last_ticks, g_audio_spec.freq,
                   g_audio_spec.format, g_audio_spec.channels,
-                  g_proof.screen->format->BitsPerPixel, g_proof.sprite_rle);
+                  g_proof.screen->format->BitsPerPixel, g_proof.sprite_rle, g_proof.loads);
 }
 
 bool load_sprite(const char *path) {
@@ -220,6 +278,7 @@ int main() {
     if (!load_sprite("/sprite.png") || !open_audio()) {
         return 1;
     }
+    storage_mount();
     g_proof.start_ticks = SDL_GetTicks();
     // One call per display frame; main returns and the browser drives.
     emscripten_set_main_loop(frame, 0, 0);
