@@ -162,7 +162,8 @@ compile() {
         done
         echo "build $prefix/lib/lib$lib.a: ar$objects"
     } >"$build/build.ninja"
-    ninja -C "$build" --quiet
+    # One compiler a core: the machine is shared.
+    ninja -C "$build" -j "$(nproc)" --quiet
 }
 
 # up_to_date LIB KEY: whether LIB was built from exactly KEY.

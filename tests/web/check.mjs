@@ -83,24 +83,27 @@ let server;
 let browser;
 let page;
 
-async function proof() {
-    return page.evaluate(() => globalThis.proof);
+async function proof(of = page) {
+    return of.evaluate(() => globalThis.proof);
 }
 
 // Waits until the page's counters pass a test, and returns them.
-async function waitForProof(predicate, what, ...args) {
+async function waitForProofOn(of, predicate, what, ...args) {
     try {
-        await page.waitForFunction(predicate, { timeout: WAIT_MS, polling: 50 }, ...args);
+        await of.waitForFunction(predicate, { timeout: WAIT_MS, polling: 50 }, ...args);
     } catch (error) {
-        throw new Error(`page never showed ${what}: ${JSON.stringify(await proof())}`, { cause: error });
+        throw new Error(`page never showed ${what}: ${JSON.stringify(await proof(of))}`, { cause: error });
     }
-    return proof();
+    return proof(of);
 }
 
-before(async () => {
-    assert.ok(pageDir, 'PROOF_PAGE_DIR names the built page');
-    server = await serve(pageDir);
-    browser = await puppeteer.launch({
+const waitForProof = (...args) => waitForProofOn(page, ...args);
+
+// Debian's Chromium, headless, with the flags known to work on these
+// machines. (Headless Chromium plays a page's sound at once whatever its
+// autoplay policy; the policy is given as the browser build expects it.)
+function launch() {
+    return puppeteer.launch({
         executablePath: chromium,
         headless: true,
         args: [
@@ -111,31 +114,46 @@ before(async () => {
             '--disable-background-networking',
             '--disable-component-update',
             '--disable-sync',
-            '--autoplay-policy=no-user-gesture-required',
             '--force-color-profile=srgb',
+            '--autoplay-policy=no-user-gesture-required',
         ],
     });
-    page = await browser.newPage();
-    await page.setViewport({ width: 800, height: 600, deviceScaleFactor: 1 });
+}
+
+// A tab of the browser with the proof page loaded and drawing.
+async function openProof(on) {
+    const tab = await on.newPage();
+    await tab.setViewport({ width: 800, height: 600, deviceScaleFactor: 1 });
     const problems = [];
-    page.on('pageerror', (error) => problems.push(String(error)));
-    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    tab.on('pageerror', (error) => problems.push(String(error)));
+    await tab.goto(`http://127.0.0.1:${server.address().port}/`);
     try {
-        await page.waitForFunction(() => globalThis.proof && (globalThis.proof.failed || globalThis.proof.frames >= 2),
+        await tab.waitForFunction(() => globalThis.proof && (globalThis.proof.failed || globalThis.proof.frames >= 2),
             { timeout: WAIT_MS, polling: 50 });
     } catch (error) {
         throw new Error(`the page did not start: ${problems.join('; ')}`, { cause: error });
     }
-    const state = await proof();
+    const state = await proof(tab);
     assert.equal(state.failed, undefined, `the page failed: ${state.failed}`);
+    return tab;
+}
+
+before(async () => {
+    assert.ok(pageDir, 'PROOF_PAGE_DIR names the built page');
+    server = await serve(pageDir);
 });
 
-after(async () => {
-    await browser?.close();
-    server?.close();
-});
+after(() => server?.close());
 
 describe('proof page in headless Chromium', () => {
+    before(async () => {
+        browser = await launch();
+        page = await openProof(browser);
+    });
+    after(async () => {
+        await browser?.close();
+    });
+
     test('the screen is 16-bit and shows exact RGB565 colours, scaled crisply', async () => {
         const png = await page.screenshot({
             type: 'png',
@@ -201,7 +219,9 @@ describe('proof page in headless Chromium', () => {
         const seconds = (end.ticks - start.ticks) / 1000;
         const updateRate = (end.updates - start.updates) / seconds;
         const frameRate = (end.frames - start.frames) / seconds;
-        console.log(`main loop: ${updateRate.toFixed(2)} updates and ${frameRate.toFixed(1)} frames a second`);
+        const busyShare = (end.busyMs - start.busyMs) / (end.ticks - start.ticks);
+        console.log(`main loop: ${updateRate.toFixed(2)} updates and ${frameRate.toFixed(1)} frames a second, ` +
+            `${(busyShare * 100).toFixed(1)}% of the time in the frame function`);
         assert.equal(end.dropped, 0, 'no update dropped');
         assert.ok(Math.abs(updateRate - UPDATES_PER_SECOND) < 0.5, `${updateRate} updates a second`);
     });
@@ -224,13 +244,37 @@ describe('proof page in headless Chromium', () => {
         assert.equal(seen.focusLosses, before.focusLosses + 1);
     });
 
+    test('sound held back by the browser starts at the first key', async () => {
+        // A fresh tab, where no key has been pressed yet; its audio held
+        // back as a desktop browser holds back a page that has had no key
+        // or click.
+        const tab = await openProof(browser);
+        try {
+            await waitForProofOn(tab, () => globalThis.proof.audioCalls > 0, 'an audio callback');
+            const before = await proof(tab);
+            await tab.evaluate(() => Module.SDL2.audioContext.suspend());
+            // Counters published after the browser stopped the audio.
+            const held = await waitForProofOn(tab, (frames) => globalThis.proof.frames > frames,
+                'a frame after the audio stopped', before.frames);
+            const later = await waitForProofOn(tab, (frames) => globalThis.proof.frames >= frames,
+                'frames on', held.frames + 30);
+            assert.equal(later.audioCalls, held.audioCalls, 'no audio while held back');
+            await tab.keyboard.press('Space');
+            await waitForProofOn(tab, (calls) => globalThis.proof.audioCalls > calls,
+                'an audio callback after a key', held.audioCalls);
+        } finally {
+            await tab.close();
+            await page.bringToFront();
+        }
+    });
+
     // Last: the reload starts every counter again.
     test('a file in the browser storage survives a reload', async () => {
         const first = await waitForProof(() => globalThis.proof.saved, 'its load count saved');
         assert.ok(first.loads >= 1, `${first.loads} loads`);
         await page.reload();
-        const second = await waitForProof((loads) => globalThis.proof?.loads > loads && globalThis.proof.saved,
-            'a load counted again', first.loads);
-        assert.equal(second.loads, first.loads + 1);
+        const second = await waitForProof(() => globalThis.proof?.saved, 'its load count saved again');
+        // Other tabs of the page count their loads too: the count only grows.
+        assert.ok(second.loads > first.loads, `${second.loads} loads after ${first.loads}`);
     });
 });

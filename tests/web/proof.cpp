@@ -66,6 +66,7 @@ struct Proof {
     long key_ups = 0;
     SDL_Keycode last_key = 0;
     long focus_losses = 0;
+    double busy_ms = 0;  // time spent in frame(), all frames together
     bool sprite_rle = false;
     // Loads of this page counted in storage: 0 until storage is read, -1 if
     // it could not be read or written.
@@ -100,12 +101,14 @@ void audio_callback(void *, Uint8 *stream, int length) {
 // clang-format off
 EM_JS(void, proof_publish, (double frames, double updates, double dropped, double ticks,
                             double key_downs, double key_ups, double last_key,
-                            double focus_losses, double audio_calls, double audio_samples,
+                            double focus_losses, double busy_ms,
+                            double audio_calls, double audio_samples,
                             double audio_last, int audio_freq, int audio_format,
                             int audio_channels, int bits, int rle, double loads), {
     globalThis.proof = {
         frames: frames, updates: updates, dropped: dropped, ticks: ticks,
         keyDowns: key_downs, keyUps: key_ups, lastKey: last_key, focusLosses: focus_losses,
+        busyMs: busy_ms,
         audioCalls: audio_calls, audioSamples: audio_samples,
         audioLastTicks: audio_last, audioFreq: audio_freq, audioFormat: audio_format,
         audioChannels: audio_channels, screenBits: bits, spriteRle: rle, loads: loads,
@@ -179,6 +182,7 @@ void draw() {
 }
 
 void frame() {
+    const double started_ms = emscripten_get_now();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_KEYDOWN && !event.key.repeat) {
@@ -211,10 +215,11 @@ void frame() {
     }
     draw();
     ++g_proof.frames;
+    g_proof.busy_ms += emscripten_get_now() - started_ms;
 
     proof_publish(g_proof.frames, g_proof.updates, g_proof.dropped_updates, now,
                   g_proof.key_downs, g_proof.key_ups, g_proof.last_key, g_proof.focus_losses,
-                  g_audio.calls,
+                  g_proof.busy_ms, g_audio.calls,
                   g_audio.samples, g_audio.last_ticks, g_audio_spec.freq,
                   g_audio_spec.format, g_audio_spec.channels,
                   g_proof.screen->format->BitsPerPixel, g_proof.sprite_rle, g_proof.loads);
