@@ -86,11 +86,10 @@ EOF
     if ! compgen -G "$apt_dir/lists/*_Sources*" >/dev/null; then
         apt-get "${apt_options[@]}" -qq update
     fi
-    # shellcheck disable=SC2086
-    (cd "$sources" && apt-get "${apt_options[@]}" -qq source --download-only $wanted) ||
-        { apt-get "${apt_options[@]}" -qq update &&
-            # shellcheck disable=SC2086
-            (cd "$sources" && apt-get "${apt_options[@]}" -qq source --download-only $wanted); }
+    read -r -a wanted_list <<<"$wanted"
+    download() { (cd "$sources" && apt-get "${apt_options[@]}" -qq source --download-only "${wanted_list[@]}"); }
+    # Lists kept from an earlier run may name versions gone from the archive.
+    download || { apt-get "${apt_options[@]}" -qq update && download; }
 fi
 
 # --- Building ---------------------------------------------------------------
@@ -105,14 +104,14 @@ find_toolchain() {
     llvm_root=$(em-config LLVM_ROOT)
     # Its own SDL 1.3 headers are left out: SDL2's must be the only SDL the
     # libraries see.
-    local flags i
-    read -r -a flags <<<"$(emcc --cflags)"
-    for ((i = 0; i < ${#flags[@]}; ++i)); do
-        if [ "${flags[i]}" = -Xclang ] && [ "${flags[i + 1]:-}" = -iwithsysroot/include/SDL ]; then
+    local given i
+    read -r -a given <<<"$(emcc --cflags)"
+    for ((i = 0; i < ${#given[@]}; ++i)); do
+        if [ "${given[i]}" = -Xclang ] && [ "${given[i + 1]:-}" = -iwithsysroot/include/SDL ]; then
             i=$((i + 1))
             continue
         fi
-        em_cflags+=("${flags[i]}")
+        em_cflags+=("${given[i]}")
     done
 }
 

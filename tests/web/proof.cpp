@@ -24,40 +24,40 @@
 
 namespace {
 
-constexpr int kScreenWidth = 320;
-constexpr int kScreenHeight = 240;
-constexpr int kUpdatesPerSecond = 37;
-constexpr Uint32 kMillisecondsPerSecond = 1000;
+constexpr int SCREEN_WIDTH = 320;
+constexpr int SCREEN_HEIGHT = 240;
+constexpr int UPDATES_PER_SECOND = 37;
+constexpr Uint32 MILLISECONDS_PER_SECOND = 1000;
 // More updates than this in one display frame means the page stalled: the
 // rest are dropped (and counted), as the game's pacer does.
-constexpr int kMaxUpdatesPerFrame = 5;
+constexpr int MAX_UPDATES_PER_FRAME = 5;
 
-constexpr int kAudioRate = 22050;           // Hz
-constexpr Uint16 kAudioSamples = 512;       // per callback
-constexpr int kToneHalfPeriod = 50;         // samples: a 220.5 Hz square wave
-constexpr Sint16 kToneAmplitude = 2000;
+constexpr int AUDIO_RATE = 22050;      // Hz
+constexpr Uint16 AUDIO_SAMPLES = 512;  // per callback
+constexpr int TONE_HALF_PERIOD = 50;   // samples: a 220.5 Hz square wave
+constexpr Sint16 TONE_AMPLITUDE = 2000;
 
 // The background: eight vertical bands of these RGB565 values, chosen so
 // that each channel's bit pattern shows a conversion that is not exact.
-constexpr int kBandCount = 8;
-constexpr Uint16 kBandColours[kBandCount] = {0xF800, 0x07E0, 0x001F, 0xFFFF,
+constexpr int BAND_COUNT = 8;
+constexpr Uint16 BAND_COLOURS[BAND_COUNT] = {0xF800, 0x07E0, 0x001F, 0xFFFF,
                                              0x0841, 0x8410, 0x52AA, 0x0000};
-constexpr int kBandWidth = kScreenWidth / kBandCount;
+constexpr int BAND_WIDTH = SCREEN_WIDTH / BAND_COUNT;
 
 // Where the sprite goes on the screen (its size is the PNG's).
-constexpr int kSpriteX = 150;
-constexpr int kSpriteY = 100;
+constexpr int SPRITE_X = 150;
+constexpr int SPRITE_Y = 100;
 // The sprite PNG's transparent colour (8 bits a channel).
-constexpr Uint8 kKeyRed = 255, kKeyGreen = 0, kKeyBlue = 255;
+constexpr Uint8 KEY_RED = 255, KEY_GREEN = 0, KEY_BLUE = 255;
 
 // The page's load count, in the folder kept in IndexedDB.
-constexpr const char *kLoadsPath = "/save/loads";
-constexpr const char *kLoadsTemporaryPath = "/save/loads.new";
+constexpr const char* LOADS_PATH = "/save/loads";
+constexpr const char* LOADS_TEMPORARY_PATH = "/save/loads.new";
 
 struct Proof {
-    SDL_Window *window = nullptr;
-    SDL_Surface *screen = nullptr;  // owned; the game's 16-bit picture
-    SDL_Surface *sprite = nullptr;  // owned; RGB565, colour-keyed, RLE
+    SDL_Window* window = nullptr;
+    SDL_Surface* screen = nullptr;  // owned; the game's 16-bit picture
+    SDL_Surface* sprite = nullptr;  // owned; RGB565, colour-keyed, RLE
     Uint32 start_ticks = 0;
     long frames = 0;
     long updates = 0;
@@ -86,12 +86,12 @@ Proof g_proof;
 AudioCounters g_audio;
 SDL_AudioSpec g_audio_spec;
 
-void audio_callback(void *, Uint8 *stream, int length) {
-    Sint16 *samples = reinterpret_cast<Sint16 *>(stream);
+void audio_callback(void*, Uint8* stream, int length) {
+    Sint16* samples = reinterpret_cast<Sint16*>(stream);
     const int count = length / static_cast<int>(sizeof(Sint16));
     for (int i = 0; i < count; ++i) {
-        samples[i] = g_audio.phase < kToneHalfPeriod ? kToneAmplitude : -kToneAmplitude;
-        g_audio.phase = (g_audio.phase + 1) % (2 * kToneHalfPeriod);
+        samples[i] = g_audio.phase < TONE_HALF_PERIOD ? TONE_AMPLITUDE : -TONE_AMPLITUDE;
+        g_audio.phase = (g_audio.phase + 1) % (2 * TONE_HALF_PERIOD);
     }
     g_audio.last_ticks = SDL_GetTicks();
     ++g_audio.calls;
@@ -134,12 +134,12 @@ EM_JS(void, storage_save, (), {
 EM_JS(bool, storage_read, (), { return Module.storageState === 'read'; });
 EM_JS(bool, storage_failed, (), { return Module.storageState === 'failed'; });
 
-EM_JS(void, proof_fail, (const char *what), {
+EM_JS(void, proof_fail, (const char* what), {
     globalThis.proof = { failed: UTF8ToString(what) };
 });
 // clang-format on
 
-void fail(const char *what) {
+void fail(const char* what) {
     char message[256];
     std::snprintf(message, sizeof message, "%s: %s", what, SDL_GetError());
     proof_fail(message);
@@ -150,15 +150,15 @@ void update() { ++g_proof.updates; }
 // Counts this load in storage, once storage has been read in.
 void count_load() {
     long loads = 0;
-    if (std::FILE *file = std::fopen(kLoadsPath, "r")) {
+    if (std::FILE* file = std::fopen(LOADS_PATH, "r")) {
         if (std::fscanf(file, "%ld", &loads) != 1) loads = 0;
         std::fclose(file);
     }
     ++loads;
-    std::FILE *file = std::fopen(kLoadsTemporaryPath, "w");
+    std::FILE* file = std::fopen(LOADS_TEMPORARY_PATH, "w");
     const bool written = file && std::fprintf(file, "%ld\n", loads) > 0;
     if (!file || std::fclose(file) != 0 || !written ||
-        std::rename(kLoadsTemporaryPath, kLoadsPath) != 0) {
+        std::rename(LOADS_TEMPORARY_PATH, LOADS_PATH) != 0) {
         g_proof.loads = -1;
         return;
     }
@@ -167,16 +167,16 @@ void count_load() {
 }
 
 void draw() {
-    for (int band = 0; band < kBandCount; ++band) {
-        SDL_Rect rect = {band * kBandWidth, 0, kBandWidth, kScreenHeight};
-        SDL_FillRect(g_proof.screen, &rect, kBandColours[band]);
+    for (int band = 0; band < BAND_COUNT; ++band) {
+        SDL_Rect rect = {band * BAND_WIDTH, 0, BAND_WIDTH, SCREEN_HEIGHT};
+        SDL_FillRect(g_proof.screen, &rect, BAND_COLOURS[band]);
     }
-    SDL_Rect where = {kSpriteX, kSpriteY, 0, 0};
+    SDL_Rect where = {SPRITE_X, SPRITE_Y, 0, 0};
     SDL_BlitSurface(g_proof.sprite, nullptr, g_proof.screen, &where);
     // SDL encodes a colour-keyed RLE surface on its first blit.
     g_proof.sprite_rle = (g_proof.sprite->flags & SDL_RLEACCEL) != 0;
 
-    SDL_Surface *window_surface = SDL_GetWindowSurface(g_proof.window);
+    SDL_Surface* window_surface = SDL_GetWindowSurface(g_proof.window);
     SDL_BlitSurface(g_proof.screen, nullptr, window_surface, nullptr);
     SDL_UpdateWindowSurface(g_proof.window);
 }
@@ -203,10 +203,10 @@ void frame() {
 
     const Uint32 now = SDL_GetTicks();
     const long due = static_cast<long>(static_cast<Uint64>(now - g_proof.start_ticks) *
-                                       kUpdatesPerSecond / kMillisecondsPerSecond);
+                                       UPDATES_PER_SECOND / MILLISECONDS_PER_SECOND);
     int ran = 0;
     while (g_proof.updates + g_proof.dropped_updates < due) {
-        if (ran == kMaxUpdatesPerFrame) {
+        if (ran == MAX_UPDATES_PER_FRAME) {
             g_proof.dropped_updates = due - g_proof.updates;
             break;
         }
@@ -225,8 +225,8 @@ void frame() {
                   g_proof.screen->format->BitsPerPixel, g_proof.sprite_rle, g_proof.loads);
 }
 
-bool load_sprite(const char *path) {
-    SDL_Surface *loaded = IMG_Load(path);
+bool load_sprite(const char* path) {
+    SDL_Surface* loaded = IMG_Load(path);
     if (!loaded) {
         fail("IMG_Load");
         return false;
@@ -237,7 +237,7 @@ bool load_sprite(const char *path) {
         fail("SDL_ConvertSurfaceFormat");
         return false;
     }
-    const Uint32 key = SDL_MapRGB(g_proof.sprite->format, kKeyRed, kKeyGreen, kKeyBlue);
+    const Uint32 key = SDL_MapRGB(g_proof.sprite->format, KEY_RED, KEY_GREEN, KEY_BLUE);
     if (SDL_SetColorKey(g_proof.sprite, SDL_TRUE, key) != 0 ||
         SDL_SetSurfaceRLE(g_proof.sprite, 1) != 0) {
         fail("colour key");
@@ -248,10 +248,10 @@ bool load_sprite(const char *path) {
 
 bool open_audio() {
     SDL_AudioSpec wanted = {};
-    wanted.freq = kAudioRate;
+    wanted.freq = AUDIO_RATE;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 1;
-    wanted.samples = kAudioSamples;
+    wanted.samples = AUDIO_SAMPLES;
     wanted.callback = audio_callback;
     // No changes allowed: SDL converts to whatever the browser plays.
     SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &g_audio_spec, 0);
@@ -271,9 +271,9 @@ int main() {
         return 1;
     }
     g_proof.window = SDL_CreateWindow("Gyrotube proof", SDL_WINDOWPOS_UNDEFINED,
-                                      SDL_WINDOWPOS_UNDEFINED, kScreenWidth, kScreenHeight, 0);
+                                      SDL_WINDOWPOS_UNDEFINED, SCREEN_WIDTH, SCREEN_HEIGHT, 0);
     g_proof.screen = g_proof.window
-                         ? SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 16,
+                         ? SDL_CreateRGBSurfaceWithFormat(0, SCREEN_WIDTH, SCREEN_HEIGHT, 16,
                                                           SDL_PIXELFORMAT_RGB565)
                          : nullptr;
     if (!g_proof.screen) {
