@@ -99,6 +99,13 @@ async function waitForProofOn(of, predicate, what, ...args) {
 
 const waitForProof = (...args) => waitForProofOn(page, ...args);
 
+// The counters of a frame drawn from now on: the page has handled whatever
+// happened before (events queued while it was hidden among them).
+async function freshProof(of = page) {
+    const stale = await proof(of);
+    return waitForProofOn(of, (frames) => globalThis.proof.frames > frames, 'a new frame', stale.frames);
+}
+
 // Debian's Chromium, headless, with the flags known to work on these
 // machines. (Headless Chromium plays a page's sound at once whatever its
 // autoplay policy; the policy is given as the browser build expects it.)
@@ -120,9 +127,11 @@ function launch() {
     });
 }
 
-// A tab of the browser with the proof page loaded and drawing.
-async function openProof(on) {
+// A tab of the browser with the proof page loaded and drawing; setup, if
+// given, runs in the tab before the page's own scripts.
+async function openProof(on, setup) {
     const tab = await on.newPage();
+    if (setup) await tab.evaluateOnNewDocument(setup);
     await tab.setViewport({ width: 800, height: 600, deviceScaleFactor: 1 });
     const problems = [];
     tab.on('pageerror', (error) => problems.push(String(error)));
@@ -226,8 +235,50 @@ describe('proof page in headless Chromium', () => {
         assert.ok(Math.abs(updateRate - UPDATES_PER_SECOND) < 0.5, `${updateRate} updates a second`);
     });
 
+    test("a standard-layout pad's buttons reach SDL as game controller buttons", async () => {
+        // No pad exists in a headless browser: the page is handed one
+        // through the browser's gamepad interface, in its standard layout.
+        const tab = await openProof(browser, () => {
+            const pad = {
+                id: 'Test pad', index: 0, connected: true, mapping: 'standard', timestamp: 1,
+                axes: [0, 0, 0, 0],
+                buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+            };
+            globalThis.testPad = pad;
+            navigator.getGamepads = () => [pad];
+        });
+        // The browser's standard button numbers, and SDL's for them.
+        const cases = [
+            { button: 0, sdlButton: 0, name: 'A' },
+            { button: 1, sdlButton: 1, name: 'B' },
+            { button: 8, sdlButton: 4, name: 'Back' },
+            { button: 9, sdlButton: 6, name: 'Start' },
+            { button: 12, sdlButton: 11, name: 'D-pad up' },
+            { button: 16, sdlButton: 5, name: 'Guide' },
+        ];
+        const setButton = (button, pressed) => tab.evaluate((index, down) => {
+            testPad.buttons[index] = { pressed: down, touched: down, value: down ? 1 : 0 };
+            testPad.timestamp += 1;
+        }, button, pressed);
+        try {
+            for (const { button, sdlButton, name } of cases) {
+                const before = await proof(tab);
+                await setButton(button, true);
+                const down = await waitForProofOn(tab, (downs) => globalThis.proof.padButtonDowns > downs,
+                    `${name} pressed`, before.padButtonDowns);
+                assert.equal(down.lastPadButton, sdlButton, name);
+                await setButton(button, false);
+                await waitForProofOn(tab, (ups) => globalThis.proof.padButtonUps > ups,
+                    `${name} released`, before.padButtonUps);
+            }
+        } finally {
+            await tab.close();
+            await page.bringToFront();
+        }
+    });
+
     test('losing the focus reaches SDL', async () => {
-        const before = await proof();
+        const before = await freshProof();
         // A second tab in front takes the focus from the page and hides it,
         // as a player switching away does; the page's frames stop until it
         // is in front again, and then see the event.
@@ -251,11 +302,8 @@ describe('proof page in headless Chromium', () => {
         const tab = await openProof(browser);
         try {
             await waitForProofOn(tab, () => globalThis.proof.audioCalls > 0, 'an audio callback');
-            const before = await proof(tab);
             await tab.evaluate(() => Module.SDL2.audioContext.suspend());
-            // Counters published after the browser stopped the audio.
-            const held = await waitForProofOn(tab, (frames) => globalThis.proof.frames > frames,
-                'a frame after the audio stopped', before.frames);
+            const held = await freshProof(tab);
             const later = await waitForProofOn(tab, (frames) => globalThis.proof.frames >= frames,
                 'frames on', held.frames + 30);
             assert.equal(later.audioCalls, held.audioCalls, 'no audio while held back');

@@ -7,7 +7,8 @@
 // - a PNG sprite converted to RGB565, colour-keyed and RLE-encoded, blitted;
 // - an audio callback at 22050 Hz, signed 16-bit mono, the format held
 //   exactly (SDL converts for the browser);
-// - keys read from SDL's events;
+// - keys read from SDL's events, and a pad's buttons through SDL's game
+//   controller interface (the browser's standard layout mapped to SDL's);
 // - updates paced at 37 a second by the clock, whatever the display's rate,
 //   from one call per display frame (emscripten_set_main_loop);
 // - the window's focus events;
@@ -65,6 +66,10 @@ struct Proof {
     long key_downs = 0;
     long key_ups = 0;
     SDL_Keycode last_key = 0;
+    SDL_GameController* pad = nullptr;  // owned; the first pad seen
+    long pad_button_downs = 0;
+    long pad_button_ups = 0;
+    int last_pad_button = SDL_CONTROLLER_BUTTON_INVALID;
     long focus_losses = 0;
     double busy_ms = 0;  // time spent in frame(), all frames together
     bool sprite_rle = false;
@@ -101,13 +106,16 @@ void audio_callback(void*, Uint8* stream, int length) {
 // clang-format off
 EM_JS(void, proof_publish, (double frames, double updates, double dropped, double ticks,
                             double key_downs, double key_ups, double last_key,
-                            double focus_losses, double busy_ms,
+                            double pad_button_downs, double pad_button_ups,
+                            int last_pad_button, double focus_losses, double busy_ms,
                             double audio_calls, double audio_samples,
                             double audio_last, int audio_freq, int audio_format,
                             int audio_channels, int bits, int rle, double loads), {
     globalThis.proof = {
         frames: frames, updates: updates, dropped: dropped, ticks: ticks,
-        keyDowns: key_downs, keyUps: key_ups, lastKey: last_key, focusLosses: focus_losses,
+        keyDowns: key_downs, keyUps: key_ups, lastKey: last_key,
+        padButtonDowns: pad_button_downs, padButtonUps: pad_button_ups,
+        lastPadButton: last_pad_button, focusLosses: focus_losses,
         busyMs: busy_ms,
         audioCalls: audio_calls, audioSamples: audio_samples,
         audioLastTicks: audio_last, audioFreq: audio_freq, audioFormat: audio_format,
@@ -190,6 +198,13 @@ void frame() {
             g_proof.last_key = event.key.keysym.sym;
         } else if (event.type == SDL_KEYUP) {
             ++g_proof.key_ups;
+        } else if (event.type == SDL_CONTROLLERDEVICEADDED && !g_proof.pad) {
+            g_proof.pad = SDL_GameControllerOpen(event.cdevice.which);
+        } else if (event.type == SDL_CONTROLLERBUTTONDOWN) {
+            ++g_proof.pad_button_downs;
+            g_proof.last_pad_button = event.cbutton.button;
+        } else if (event.type == SDL_CONTROLLERBUTTONUP) {
+            ++g_proof.pad_button_ups;
         } else if (event.type == SDL_WINDOWEVENT &&
                    event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             ++g_proof.focus_losses;
@@ -218,7 +233,8 @@ void frame() {
     g_proof.busy_ms += emscripten_get_now() - started_ms;
 
     proof_publish(g_proof.frames, g_proof.updates, g_proof.dropped_updates, now,
-                  g_proof.key_downs, g_proof.key_ups, g_proof.last_key, g_proof.focus_losses,
+                  g_proof.key_downs, g_proof.key_ups, g_proof.last_key, g_proof.pad_button_downs,
+                  g_proof.pad_button_ups, g_proof.last_pad_button, g_proof.focus_losses,
                   g_proof.busy_ms, g_audio.calls,
                   g_audio.samples, g_audio.last_ticks, g_audio_spec.freq,
                   g_audio_spec.format, g_audio_spec.channels,
@@ -266,7 +282,7 @@ bool open_audio() {
 }  // namespace
 
 int main() {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_TIMER | SDL_INIT_JOYSTICK) != 0) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_TIMER | SDL_INIT_GAMECONTROLLER) != 0) {
         fail("SDL_Init");
         return 1;
     }
