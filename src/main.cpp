@@ -95,6 +95,62 @@ bool play_replay(bool headless) {
     return true;
 }
 
+// The player's controls: those held, and the presses since the last update.
+ControlFlags live_flags;
+const char* live_level_set;  // the level set the player plays
+
+// A replay the player chose while the game runs (platform_replay_chosen),
+// watched at the pacer's speed: its next pass, and the frame periods due that
+// its passes have not used yet.
+bool watching;
+ControlFlags watch_flags;
+int watch_frames;
+int watch_owed;
+
+void watch(char* path) {
+    session_report(stdout);
+    session_play(path);
+    std::free(path);
+    watching = session_next(&watch_flags, &watch_frames);
+    watch_owed = 0;
+}
+
+// The replay's passes that frames more periods make due; at its end, the
+// player's own game again, at the title.
+void watch_on(int frames) {
+    // A page that was hidden skips ahead by one period, as the live game.
+    watch_owed += platform_pass(frames, timer_period, false, false).frames;
+    while (watching && watch_owed >= watch_frames) {
+        watch_owed -= watch_frames;
+        main_pass(watch_flags, watch_frames, false, live_flags, video_surface());
+        watching = session_next(&watch_flags, &watch_frames);
+    }
+    if (watching) return;
+    session_end();
+    session_report(nullptr);
+    game_load_level_set(live_level_set);
+}
+
+// One pass of the live game: the events, then, once a frame is due (waiting
+// for it when the platform lets the pass wait), the update and the frame.
+// Presses wait for the next update. False on a quit.
+bool live_pass(bool wait) {
+    if (char* path = platform_replay_chosen()) watch(path);
+    if (!main_poll_events(&live_flags)) return false;
+    const int frames = wait ? timer_tick() : timer_due();
+    if (frames == 0) return true;
+    main_apply_volume(&live_flags);
+    // The display mode may have been set again, with a new surface.
+    if (watching) {
+        watch_on(frames);
+    } else {
+        main_pass(live_flags, frames, true, live_flags, video_surface());
+    }
+    video_present();
+    live_flags &= static_cast<ControlFlags>(~PER_PASS_FLAGS);
+    return true;
+}
+
 // The other display mode: a window (the one the library scales) or full
 // screen, set again rather than toggled.
 void switch_display_mode() {
@@ -113,7 +169,7 @@ void main_show_loading_screen(SDL_Surface* surface) {
     // On a display of another depth the drawing surface is the shadow, which
     // only video_present puts on the screen.
     if (surface == video_screen) {
-        SDL_Flip(surface);
+        platform_flip(surface);
     } else {
         video_present();
     }
@@ -280,13 +336,7 @@ int main_run(int argc, char** argv) {
     if (platform_takes_options) session_keep_best_runs(level_set);
     timer_init(RIDE_RATE);
 
-    ControlFlags flags = 0;
-    for (;;) {
-        flags &= static_cast<ControlFlags>(~PER_PASS_FLAGS);
-        if (!main_poll_events(&flags)) return 0;
-        main_apply_volume(&flags);
-        // The display mode may have been set again, with a new surface.
-        main_pass(flags, timer_tick(), true, flags, video_surface());
-        video_present();
-    }
+    live_level_set = level_set;
+    platform_run_loop(live_pass);
+    return 0;
 }
