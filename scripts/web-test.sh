@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The browser build's toolchain, end to end:
+# The browser stage: the toolchain's proof page and the game's page, built
+# and checked in Debian's headless Chromium.
 #
 #   scripts/web-test.sh [BUILD_DIR]      (default: build-web)
 #
@@ -7,9 +8,16 @@
 #    cached in BUILD_DIR/cache);
 # 2. the proof page (tests/web/proof.cpp) linked against them, into
 #    BUILD_DIR/proof, its files' sizes raw and compressed;
-# 3. the page checked in Debian's headless Chromium (tests/web/check.mjs,
-#    puppeteer-core installed by `npm ci` into tests/web/node_modules).
-# Prints each stage's time.
+# 3. the proof page checked in headless Chromium (tests/web/check.mjs,
+#    puppeteer-core installed by `npm ci` into tests/web/node_modules);
+# 4. the game's page (scripts/web-build.sh, into BUILD_DIR/game/bin);
+# 5. a route through level 1 from the level-set checker, gyrotube-check
+#    --replays (GYROTUBE_CHECK names a built one; else it is built for this
+#    machine in BUILD_DIR/host);
+# 6. the game's page checked in headless Chromium (tests/web/game.mjs): the
+#    title, a race, sound, focus, the route watched, best times kept over a
+#    reload, a pad. Screens it read are kept in BUILD_DIR/screens.
+# Prints each stage's time and the whole stage's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(mkdir -p "${1:-$root/build-web}" && cd "${1:-$root/build-web}" && pwd)
@@ -29,6 +37,7 @@ stage_done() {
 }
 
 stage "Web libraries (scripts/web-deps.sh)"
+whole_started=$stage_started
 "$root/scripts/web-deps.sh" "$build/cache"
 stage_done "web libraries"
 
@@ -73,3 +82,39 @@ fi
 PROOF_PAGE_DIR="$page" timeout --kill-after=10 "$browser_timeout" \
     node --test-reporter=spec "$web/check.mjs"
 stage_done "browser check"
+
+stage "Game page (scripts/web-build.sh)"
+"$root/scripts/web-build.sh" "$build"
+stage_done "game page"
+
+stage "A route through level 1 (gyrotube-check --replays)"
+checker=${GYROTUBE_CHECK:-}
+if [ -z "$checker" ]; then
+    cmake -S "$root" -B "$build/host" -G Ninja -DGYROTUBE_TESTS=OFF >/dev/null
+    cmake --build "$build/host" --target gyrotube-check gyrotube_content_data
+    checker="$build/host/bin/gyrotube-check"
+fi
+# A level set of the main set's first level alone, beside the checker's own
+# sets (the replay names it; the page is given it too): the checker searches
+# one level, not sixteen.
+checker_levels="$(dirname "$checker")/levels"
+route_set="$checker_levels/web-route.txt"
+grep -v '^;' "$checker_levels/default.txt" | head -n 1 >"$route_set"
+routes="$build/routes"
+rm -rf "$routes"
+mkdir -p "$routes"
+report=$("$checker" --replays "$routes" levels/web-route.txt)
+echo "$report"
+route_time=$(echo "$report" | sed -n 's/^.*:1: level 1 .*: finished in \([0-9:.]*\) .*$/\1/p')
+[ -n "$route_time" ] || { echo "$0: the checker found no route through level 1" >&2; exit 1; }
+stage_done "checker route"
+
+stage "Game page in headless Chromium (tests/web/game.mjs)"
+rm -rf "$build/screens"
+GAME_PAGE_DIR="$build/game/bin" GAME_ROUTE="$routes/web-route-1.replay" GAME_ROUTE_TIME="$route_time" \
+    GAME_ROUTE_SET="$route_set" GAME_SHOTS="$build/screens" timeout --kill-after=10 "$browser_timeout" \
+    node --test-reporter=spec "$web/game.mjs"
+stage_done "game check"
+
+stage_started=$whole_started
+stage_done "the browser stage"
