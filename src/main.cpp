@@ -107,6 +107,9 @@ ControlFlags watch_flags;
 int watch_frames;
 int watch_owed;
 
+// Starts watching the replay at path (a malloc block, freed here), each
+// level's outcome reported on standard output; a replay refused ends the
+// program, as one given on the command line does.
 void watch(char* path) {
     session_report(stdout);
     session_play(path);

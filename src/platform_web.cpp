@@ -49,7 +49,9 @@ SDL_Window* window;   // the page's canvas
 SDL_Surface* screen;  // owned: the game's RGB565 display, copied to the canvas each frame
 
 bool (*loop_pass)(bool wait);
-double busy_ms;  // time spent in the game's passes, for the page's figures
+// The page's figures (Module.gyrotubeFigures): passes run and the time spent
+// in them, milliseconds.
+double busy_ms;
 long passes;
 
 int stick_x, stick_y;  // -1, 0 or 1: the left stick's held directions
@@ -100,8 +102,8 @@ int direction_changes(int before, int after, int negative, int positive, Platfor
 // clang-format off
 EM_JS(void, page_fit, (int fit), { if (Module.gyrotubeFit) Module.gyrotubeFit(fit !== 0); });
 EM_JS(void, page_ended, (), { if (Module.gyrotubeEnded) Module.gyrotubeEnded(); });
-EM_JS(void, page_figures, (double passes, double busy_ms), {
-    Module.gyrotubeFigures = { passes: passes, busyMs: busy_ms };
+EM_JS(void, page_figures, (double passes, double busy_ms, double periods), {
+    Module.gyrotubeFigures = { passes: passes, busyMs: busy_ms, periods: periods };
 });
 // The path of a replay file the page has put in the file system to be
 // watched, as a new malloc block; null when none is waiting.
@@ -122,7 +124,8 @@ void frame() {
     const bool going_on = loop_pass(false);
     busy_ms += emscripten_get_now() - started;
     ++passes;
-    page_figures(static_cast<double>(passes), busy_ms);
+    // The pacer's deadline count: the frame periods the updates have covered.
+    page_figures(static_cast<double>(passes), busy_ms, timer_frame);
     if (!going_on) {
         emscripten_cancel_main_loop();
         page_ended();

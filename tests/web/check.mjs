@@ -231,7 +231,9 @@ describe('proof page in headless Chromium', () => {
         const busyShare = (end.busyMs - start.busyMs) / (end.ticks - start.ticks);
         console.log(`main loop: ${updateRate.toFixed(2)} updates and ${frameRate.toFixed(1)} frames a second, ` +
             `${(busyShare * 100).toFixed(1)}% of the time in the frame function`);
-        assert.equal(end.dropped, 0, 'no update dropped');
+        // Counted over the window only: the page's first frames, while it
+        // compiles and loads on a busy machine, may stall.
+        assert.equal(end.dropped - start.dropped, 0, 'no update dropped');
         assert.ok(Math.abs(updateRate - UPDATES_PER_SECOND) < 0.5, `${updateRate} updates a second`);
     });
 

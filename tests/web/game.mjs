@@ -47,6 +47,7 @@ const HUD_Y = 10;
 const HUD_RIGHT = -11;
 const PROMPT_Y = 214;
 const RACE_TIME = /^\d+:\d\d;\d\d$/;
+const UPDATES_PER_SECOND = 37;
 // Passes the page runs while a paused race must show the same time: over a
 // second at any display rate.
 const PAUSE_PASSES = 90;
@@ -404,14 +405,22 @@ describe('the game in headless Chromium', () => {
             hasSprite(s, sheets.splash, BANNER_TITLE, CENTRE, BANNER_Y));
     });
 
-    test('the page shows the share of the display frames the game uses', async () => {
-        const start = await tab.evaluate(() => ({ ...Module.gyrotubeFigures, at: performance.now() }));
-        await waitForPasses(tab, 120);
-        const end = await tab.evaluate(() => ({ ...Module.gyrotubeFigures, at: performance.now() }));
+    test('the game holds 37 updates a second', async () => {
+        // The page's own figures over three seconds of the game's frame
+        // periods; every screen draws the tube, the bulk of a pass's work.
+        const figures = () => tab.evaluate(() => ({ ...Module.gyrotubeFigures, at: performance.now() }));
+        const start = await figures();
+        await tab.waitForFunction((until) => Module.gyrotubeFigures.periods >= until,
+            { timeout: WAIT_MS, polling: 50 }, start.periods + 3 * UPDATES_PER_SECOND);
+        const end = await figures();
+        const seconds = (end.at - start.at) / 1000;
+        const updates = (end.periods - start.periods) / seconds;
+        const frames = (end.passes - start.passes) / seconds;
         const share = (end.busyMs - start.busyMs) / (end.at - start.at);
-        const rate = ((end.passes - start.passes) * 1000) / (end.at - start.at);
-        console.log(`figures: ${rate.toFixed(1)} display frames a second, ${(share * 100).toFixed(1)}% of the time in the game`);
-        assert.ok(share < 1, 'the game keeps up');
+        console.log(`figures: ${updates.toFixed(2)} updates and ${frames.toFixed(1)} display frames a second, ` +
+            `${(share * 100).toFixed(1)}% of the time in the game's passes ` +
+            `(${((end.busyMs - start.busyMs) / (end.passes - start.passes)).toFixed(2)} ms a display frame)`);
+        assert.ok(Math.abs(updates - UPDATES_PER_SECOND) < 0.5, `${updates} updates a second`);
     });
 });
 
