@@ -94,16 +94,16 @@ if [ -z "$checker" ]; then
     cmake --build "$build/host" --target gyrotube-check gyrotube_content_data
     checker="$build/host/bin/gyrotube-check"
 fi
-# A level set of the main set's first level alone, beside the checker's own
-# sets (the replay names it; the page is given it too): the checker searches
-# one level, not sixteen.
-checker_levels="$(dirname "$checker")/levels"
-route_set="$checker_levels/web-route.txt"
-grep -v '^;' "$checker_levels/default.txt" | head -n 1 >"$route_set"
+# A level set of the main set's first level alone, given by its absolute
+# path (the checker's folder stays as it was; the replay names the set, and
+# the page is given it at the same path): the checker searches one level,
+# not sixteen.
 routes="$build/routes"
 rm -rf "$routes"
 mkdir -p "$routes"
-report=$("$checker" --replays "$routes" levels/web-route.txt)
+route_set="$routes/web-route.txt"
+grep -v '^;' "$(dirname "$checker")/levels/default.txt" | head -n 1 >"$route_set"
+report=$("$checker" --replays "$routes" "$route_set")
 echo "$report"
 route_time=$(echo "$report" | sed -n 's/^.*:1: level 1 .*: finished in \([0-9:.]*\) .*$/\1/p')
 [ -n "$route_time" ] || { echo "$0: the checker found no route through level 1" >&2; exit 1; }

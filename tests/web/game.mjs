@@ -6,8 +6,8 @@
 // GAME_PAGE_DIR: the built page (index.html and the rest), with the game's
 // data/ beside it; GAME_ROUTE: a replay of a level set's level 1 from
 // gyrotube-check --replays, GAME_ROUTE_TIME its time ("0:28.75"), and
-// GAME_ROUTE_SET that level set's file when the page lacks it (it is put in
-// the page's levels/ under its own name).
+// GAME_ROUTE_SET that level set's file, by absolute path, when the page
+// lacks it (the page is given it at the same path).
 // GAME_SHOTS=DIR keeps the screens the checks read.
 // The browser is the system's (CHROMIUM, default /usr/bin/chromium). Every
 // wait is on the page: its screen, its output, its own pass counter.
@@ -319,7 +319,7 @@ after(async () => {
 describe('the game in headless Chromium', () => {
     let tab;
     before(async () => {
-        tab = await openGame('', routeSet ? { [`/levels/${path.basename(routeSet)}`]: [...fs.readFileSync(routeSet)] } : null);
+        tab = await openGame('', routeSet ? { [routeSet]: [...fs.readFileSync(routeSet)] } : null);
     });
 
     test('the title screen shows, scaled by a whole number', async () => {
