@@ -132,6 +132,7 @@ void watch_on(int frames) {
     session_end();
     session_report(nullptr);
     game_load_level_set(live_level_set);
+    if (platform_takes_options) session_keep_best_runs(live_level_set);
 }
 
 // One pass of the live game: the events, then, once a frame is due (waiting

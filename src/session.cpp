@@ -163,6 +163,8 @@ void session_play(const char* path) {
         level.best_time = entry.best_time;
     }
     playing = true;
+    // A ride watched is not the player's: its records are not their best runs.
+    keeping_best_runs = false;
     run_index = 0;
     run_done = 0;
     // The ride's own record of the level it starts on is the replay's.

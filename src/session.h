@@ -26,8 +26,9 @@ std::string session_best_run_path(const char* level_set, int level);
 // Loads the replay at path and the level set it names (its best-times file
 // left alone), checks each level it rides against the set, takes the best
 // times the ride began with, and sets the game where the ride began (as a
-// fresh start would, whatever a replay played before left behind). A
-// replay refused ends the program with status 1 and "path:line: reason".
+// fresh start would, whatever a replay played before left behind), keeping
+// no more best runs (session_keep_best_runs starts again). A replay refused
+// ends the program with status 1 and "path:line: reason".
 void session_play(const char* path);
 
 // The next pass of the replay being played; false after its last.

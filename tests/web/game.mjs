@@ -393,8 +393,15 @@ describe('the game in headless Chromium', () => {
             t.skip('no GAME_ROUTE given');
             return;
         }
+        // The route, then three initials chosen: a record in the watched
+        // ride, which must not become the player's best run.
+        const lines = fs.readFileSync(routeFile, 'latin1').trimEnd().split('\n');
+        assert.equal(lines.pop(), 'end');
+        lines.push('10 1 1', '00 1 3', '10 1 1', '00 1 3', '10 1 1', '00 1 3', 'end');
+        const watched = path.join(fs.mkdtempSync(path.join(process.env.TMPDIR || '/tmp', 'gyrotube-web-')), 'route.replay');
+        fs.writeFileSync(watched, lines.join('\n') + '\n');
         const input = await tab.$('#watch');
-        await input.uploadFile(routeFile);
+        await input.uploadFile(watched);
         await tab.waitForFunction(() => Module.log.some((line) => / (finished in|crashed at)/.test(line)),
             { timeout: ROUTE_WAIT_MS, polling: 100 });
         const outcome = await tab.evaluate(() => Module.log.find((line) => / (finished in|crashed at)/.test(line)));
@@ -403,6 +410,10 @@ describe('the game in headless Chromium', () => {
         // The player's game again, at the title, afterwards.
         await waitForScreen(tab, 'after-replay', 'the title after the replay', (s) =>
             hasSprite(s, sheets.splash, BANNER_TITLE, CENTRE, BANNER_Y));
+        const log = await tab.evaluate(() => Module.log);
+        assert.ok(log.some((line) => line.startsWith('New best time')), 'the watched ride set a record');
+        assert.deepEqual(log.filter((line) => line.startsWith('Best run kept')), [],
+            "the watched ride was kept as the player's best run");
     });
 
     test('the game holds 37 updates a second', async () => {
