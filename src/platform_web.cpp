@@ -102,8 +102,8 @@ int direction_changes(int before, int after, int negative, int positive, Platfor
 // clang-format off
 EM_JS(void, page_fit, (int fit), { if (Module.gyrotubeFit) Module.gyrotubeFit(fit !== 0); });
 EM_JS(void, page_ended, (), { if (Module.gyrotubeEnded) Module.gyrotubeEnded(); });
-EM_JS(void, page_figures, (double passes, double busy_ms, double periods), {
-    Module.gyrotubeFigures = { passes: passes, busyMs: busy_ms, periods: periods };
+EM_JS(void, page_figures, (double passes, double busy_ms, double periods, double at_ms), {
+    Module.gyrotubeFigures = { passes: passes, busyMs: busy_ms, periods: periods, atMs: at_ms };
 });
 // The path of a replay file the page has put in the file system to be
 // watched, as a new malloc block; null when none is waiting.
@@ -122,10 +122,11 @@ EM_JS(char*, page_take_replay, (), {
 void frame() {
     const double started = emscripten_get_now();
     const bool going_on = loop_pass(false);
-    busy_ms += emscripten_get_now() - started;
+    const double ended = emscripten_get_now();
+    busy_ms += ended - started;
     ++passes;
     // The pacer's deadline count: the frame periods the updates have covered.
-    page_figures(static_cast<double>(passes), busy_ms, timer_frame);
+    page_figures(static_cast<double>(passes), busy_ms, timer_frame, ended);
     if (!going_on) {
         emscripten_cancel_main_loop();
         page_ended();

@@ -419,19 +419,40 @@ describe('the game in headless Chromium', () => {
     test('the game holds 37 updates a second', async () => {
         // The page's own figures over three seconds of the game's frame
         // periods; every screen draws the tube, the bulk of a pass's work.
-        const figures = () => tab.evaluate(() => ({ ...Module.gyrotubeFigures, at: performance.now() }));
+        // Each as the page published it at the end of a pass.
+        const figures = () => tab.evaluate(() => ({ ...Module.gyrotubeFigures }));
         const start = await figures();
         await tab.waitForFunction((until) => Module.gyrotubeFigures.periods >= until,
             { timeout: WAIT_MS, polling: 50 }, start.periods + 3 * UPDATES_PER_SECOND);
         const end = await figures();
-        const seconds = (end.at - start.at) / 1000;
+        const seconds = (end.atMs - start.atMs) / 1000;
         const updates = (end.periods - start.periods) / seconds;
         const frames = (end.passes - start.passes) / seconds;
-        const share = (end.busyMs - start.busyMs) / (end.at - start.at);
+        const share = (end.busyMs - start.busyMs) / (end.atMs - start.atMs);
         console.log(`figures: ${updates.toFixed(2)} updates and ${frames.toFixed(1)} display frames a second, ` +
             `${(share * 100).toFixed(1)}% of the time in the game's passes ` +
             `(${((end.busyMs - start.busyMs) / (end.passes - start.passes)).toFixed(2)} ms a display frame)`);
         assert.ok(Math.abs(updates - UPDATES_PER_SECOND) < 0.5, `${updates} updates a second`);
+    });
+
+    // Last of this tab: the game ends, as a replay refused ends it on the
+    // desktop.
+    test('a file that is no replay is refused with its reason, and the game stops', async () => {
+        const file = path.join(fs.mkdtempSync(path.join(process.env.TMPDIR || '/tmp', 'gyrotube-web-')), 'notes.replay');
+        fs.writeFileSync(file, 'shopping list\n');
+        await (await tab.$('#watch')).uploadFile(file);
+        await tab.waitForFunction(() => Module.exitStatus !== undefined, { timeout: WAIT_MS, polling: 50 });
+        const ended = await tab.evaluate(() => ({
+            code: Module.exitStatus,
+            status: document.getElementById('status').textContent,
+            passes: Module.gyrotubeFigures.passes,
+        }));
+        assert.equal(ended.code, 1);
+        assert.match(ended.status, /notes\.replay:1: not a Gyrotube replay \(reload the page to play again\)$/);
+        // No pass runs on a game that has ended: a frame of the browser's
+        // later, the count stands.
+        await tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+        assert.equal(await passes(tab), ended.passes);
     });
 });
 
