@@ -182,6 +182,8 @@ int platform_translate(const SDL_Event& event, PlatformButton out[PLATFORM_MAX_B
 
 void platform_prepare() {
     timer_set_clock(nullptr, never_sleep);
+    // Pads in the standard layout come as SDL's game controllers, whose
+    // events need their subsystem (main starts the joysticks only).
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
