@@ -103,7 +103,9 @@ rm -rf "$routes"
 mkdir -p "$routes"
 route_set="$routes/web-route.txt"
 grep -v '^;' "$(dirname "$checker")/levels/default.txt" | head -n 1 >"$route_set"
-report=$("$checker" --replays "$routes" "$route_set")
+# Not beside the set: that is where the game keeps a player's best runs of it.
+mkdir -p "$routes/found"
+report=$("$checker" --replays "$routes/found" "$route_set")
 echo "$report"
 route_time=$(echo "$report" | sed -n 's/^.*:1: level 1 .*: finished in \([0-9:.]*\) .*$/\1/p')
 [ -n "$route_time" ] || { echo "$0: the checker found no route through level 1" >&2; exit 1; }
@@ -111,7 +113,7 @@ stage_done "checker route"
 
 stage "Game page in headless Chromium (tests/web/game.mjs)"
 rm -rf "$build/screens"
-GAME_PAGE_DIR="$build/game/bin" GAME_ROUTE="$routes/web-route-1.replay" GAME_ROUTE_TIME="$route_time" \
+GAME_PAGE_DIR="$build/game/bin" GAME_ROUTE="$routes/found/web-route-1.replay" GAME_ROUTE_TIME="$route_time" \
     GAME_ROUTE_SET="$route_set" GAME_SHOTS="$build/screens" timeout --kill-after=10 "$browser_timeout" \
     node --test-reporter=spec "$web/game.mjs"
 stage_done "game check"

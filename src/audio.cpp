@@ -3,6 +3,7 @@
 #include "audio.h"
 
 #include "cache.h"
+#include "fatal.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <error.h>
 
 Voice audio_voices[AUDIO_VOICES];
@@ -19,10 +21,6 @@ std::atomic<std::uint16_t> audio_volume{AUDIO_UNITY / 2};  // half level
 
 namespace {
 
-constexpr const char* SOURCE = "src/audio";
-constexpr int LINE_INIT = 107;  // SDL_InitSubSystem failed
-constexpr int LINE_OPEN = 117;  // SDL_OpenAudio failed
-constexpr int LINE_LOAD = 198;  // the WAV file could not be opened or read
 
 constexpr int FRAC_BITS = 16;                    // 16.16 positions and steps
 constexpr std::uint64_t POSITION_RANGE = 1ull << 32;  // a 16.16 position wraps here
@@ -411,11 +409,6 @@ void advance_voices(int n) {
     }
 }
 
-[[noreturn]] void fail_plain(const char* message) {
-    std::fputs(message, stderr);
-    std::exit(1);
-}
-
 // Bytes per value of a format the loader reads, 0 for any other.
 int value_bytes(Uint16 format) {
     switch (format) {
@@ -477,7 +470,7 @@ void open_silent_device() {
 void audio_init(bool device_required) {
     const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (!started && device_required) {
-        error_at_line(1, errno, SOURCE, LINE_INIT, "%s", SDL_GetError());
+        fatal(FATAL_AUDIO_INIT, errno, SDL_GetError());
     }
     std::atexit(audio_shutdown);
     audio_device = SDL_AudioSpec{};
@@ -491,7 +484,7 @@ void audio_init(bool device_required) {
     // requested one and converts for hardware that runs another, so the mixer
     // never writes a format the device would misread.
     if (!started || SDL_OpenAudio(&audio_device, nullptr) != 0) {
-        if (device_required) error_at_line(1, errno, SOURCE, LINE_OPEN, "%s", SDL_GetError());
+        if (device_required) fatal(FATAL_AUDIO_OPEN, errno, SDL_GetError());
         open_silent_device();
     }
     audio_stop_all();
@@ -588,14 +581,15 @@ namespace {
 // file and the rates it can, since the file is a sound like any other.
 [[noreturn]] void refuse_sample(const char* name, const SDL_AudioSpec* file) {
     if (value_bytes(file->format) == 0 || file->channels == 0 || audio_device.freq <= 0) {
-        fail_plain("Unsupported audio format\n");
+        fatal_plain("Unsupported audio format\n");
     }
     const std::int64_t device = audio_device.freq;
     const std::int64_t lowest = (device + AUDIO_UNITY - 1) / AUDIO_UNITY;                 // step 1
     const std::int64_t highest = ((std::int64_t{UINT16_MAX} + 1) * device - 1) / AUDIO_UNITY;  // step 65535
-    std::fprintf(stderr, "Unsupported audio format: %s plays at %d Hz; the mixer plays %lld to %lld Hz\n", name,
-                 file->freq, static_cast<long long>(lowest), static_cast<long long>(highest));
-    std::exit(1);
+    const std::string text = std::string("Unsupported audio format: ") + name + " plays at " +
+                             std::to_string(file->freq) + " Hz; the mixer plays " + std::to_string(lowest) + " to " +
+                             std::to_string(highest) + " Hz\n";
+    fatal_plain(text.c_str());
 }
 
 }  // namespace
@@ -607,7 +601,7 @@ Sample* audio_make_sample(const char* name, const SDL_AudioSpec* file, const Uin
     const int channels = file->channels;
 
     Sample* sample = static_cast<Sample*>(std::malloc(sizeof(Sample)));
-    if (!sample) fail_plain("malloc failed.\n");
+    if (!sample) fatal_plain("malloc failed.\n");
     std::uint32_t frames = bytes / size / channels;
     if (frames > AUDIO_MAX_FRAMES) {
         std::printf("Sample cut to %u frames: %s\n", static_cast<unsigned>(AUDIO_MAX_FRAMES), name);
@@ -617,7 +611,7 @@ Sample* audio_make_sample(const char* name, const SDL_AudioSpec* file, const Uin
     sample->data = nullptr;
     if (frames > 0) {
         sample->data = static_cast<std::int16_t*>(std::malloc(std::size_t{frames} * 2));
-        if (!sample->data) fail_plain("malloc failed.\n");
+        if (!sample->data) fatal_plain("malloc failed.\n");
     }
     sample->frames = frames;
 
@@ -654,7 +648,7 @@ Sample* audio_load_sample(const char* name) {
     Uint8* raw = nullptr;
     Uint32 bytes = 0;
     if (!stream || !SDL_LoadWAV_RW(stream, 1, &file, &raw, &bytes)) {
-        error_at_line(1, errno, SOURCE, LINE_LOAD, "%s", SDL_GetError());
+        fatal(FATAL_AUDIO_LOAD, errno, SDL_GetError());
     }
     Sample* sample = audio_make_sample(name, &file, raw, bytes);
     SDL_FreeWAV(raw);

@@ -1,5 +1,6 @@
 #include "cache.h"
 
+#include "fatal.h"
 #include "install_paths.h"
 
 #include <SDL.h>
@@ -15,12 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-[[noreturn]] void out_of_memory(int line) {
-    SDL_Error(SDL_ENOMEM);
-    error_at_line(1, errno, "src/cache", line, "%s", SDL_GetError());
-    std::abort();  // not reached: error_at_line exits with a non-zero status
-}
 
 constexpr std::size_t PATH_CHARS = 4096;  // what readlink may fill, and the buffer's usual size
 
@@ -70,7 +65,7 @@ char* find_base() {
 
 Cache* cache_create() {
     Cache* cache = static_cast<Cache*>(std::calloc(1, sizeof(Cache)));
-    if (!cache) out_of_memory(51);
+    if (!cache) fatal_out_of_memory(FATAL_CACHE_TABLE);
     return cache;
 }
 
@@ -91,10 +86,10 @@ void* cache_lookup(const Cache* cache, const char* name) {
 
 void cache_insert(Cache* cache, const char* name, void* value) {
     CacheEntry* entry = static_cast<CacheEntry*>(std::malloc(sizeof(CacheEntry)));
-    if (!entry) out_of_memory(78);
+    if (!entry) fatal_out_of_memory(FATAL_CACHE_ENTRY);
     const std::size_t size = std::strlen(name) + 1;
     entry->name = static_cast<char*>(std::malloc(size));
-    if (!entry->name) out_of_memory(81);
+    if (!entry->name) fatal_out_of_memory(FATAL_CACHE_NAME);
     std::memcpy(entry->name, name, size);
     entry->value = value;
     CacheEntry*& head = cache->buckets[cache_bucket(name)];

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 Ride game_ride;
 SparkPool game_sparks;
@@ -43,11 +44,25 @@ void stop_engine() {
     game_engine_voice = -1;
 }
 
+// Whether the set in play keeps its records (a played replay's does not).
+bool keeping_records;
+
 void keep_record(int level) {
     char text[RIDE_TIME_TEXT];
     ride_format_time(text, sizeof text, game_ride.best_time, '.');
+    if (!keeping_records) {
+        std::printf("Replay: new best time %s by %s (a replay keeps no record)\n", text, game_ride.best_initials);
+        levels_keep_record(level, game_ride.best_time, game_ride.best_initials);
+        return;
+    }
     std::printf("New best time %s by %s\n", text, game_ride.best_initials);
-    levels_keep_record(level, game_ride.best_time, game_ride.best_initials);
+    if (levels_keep_record(level, game_ride.best_time, game_ride.best_initials)) return;
+    // Another game on the same set kept a better time meanwhile: it stands.
+    const Level& kept = levels_set.levels[level];
+    game_ride.best_time = kept.best_time;
+    std::memcpy(game_ride.best_initials, kept.best_initials, RIDE_INITIALS);
+    ride_format_time(text, sizeof text, kept.best_time, '.');
+    std::printf("The record stays %s by %s, set meanwhile by another game\n", text, game_ride.best_initials);
 }
 
 }  // namespace
@@ -59,6 +74,7 @@ void game_load_level_set(const char* path, bool best_times) {
         std::atexit(levels_free);
     }
     levels_load(path, best_times);
+    keeping_records = best_times;
     stop_engine();
     game_ride = ride_title(levels_set);
     levels_load_pictures(0);
@@ -103,3 +119,9 @@ void game_carry_out(const RideEvents& events) {
 }
 
 void game_draw(SDL_Surface* surface) { screens_draw(surface, game_ride, levels_set, game_sparks); }
+
+void game_draw_held(SDL_Surface* surface) {
+    Ride shown = game_ride;
+    shown.splash = SPLASH_PAUSED;
+    screens_draw(surface, shown, levels_set, game_sparks);
+}

@@ -22,7 +22,8 @@ extern Sample* game_jump_sound;
 // Loads a level set (levels_load) and, on the first call, the screens' sheets
 // and the sounds; sets the ride at the title with level 1's tube, as a fresh
 // start does (an engine still running from a ride before is stopped).
-// Failures are fatal.
+// Without best_times (a played replay) a new record says so and is kept in
+// memory only. Failures are fatal.
 void game_load_level_set(const char* path, bool best_times = true);
 
 // Starts level (an index into the set) at its run-up with every attempt
@@ -39,3 +40,6 @@ void game_carry_out(const RideEvents& events);
 
 // Paints the whole frame of the player's ride.
 void game_draw(SDL_Surface* surface);
+
+// Paints it with the paused banner over it (a replay held by the watcher).
+void game_draw_held(SDL_Surface* surface);

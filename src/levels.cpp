@@ -1,30 +1,30 @@
 #include "levels.h"
 
 #include "cache.h"
+#include "fatal.h"
 #include "levelset.h"
 #include "platform.h"
 #include "video.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <error.h>
+#include <sys/file.h>
+#include <string>
+#include <vector>
 
 LevelSet levels_set;
 FILE* levels_best_file;
 
 namespace {
 
-constexpr const char* SOURCE = "src/game";
-constexpr int LINE_FOPEN = 146;
-constexpr int LINE_NO_LEVELS = 150;
-constexpr int LINE_LEVELS_ALLOC = 153;
-constexpr int LINE_BEST_PATH_ALLOC = 216;
 constexpr int FIELDS = LEVELSET_FIELDS;
+static_assert(sizeof FATAL_LEVEL_SET_FIELD_MEMORY / sizeof FATAL_LEVEL_SET_FIELD_MEMORY[0] == FIELDS,
+              "a fatal site for each field's copy");
 constexpr std::size_t FIRST_LEVEL_CAPACITY = 16;  // levels; the array doubles from here
-// Where the loader stops when a field's copy fails.
-constexpr int FIELD_COPY_LINE[FIELDS] = {172, 180, 188, 196};
 constexpr char* Level::*FIELD_MEMBER[FIELDS] = {&Level::name, &Level::author, &Level::map_path,
                                                 &Level::texture_path};
 
@@ -36,14 +36,7 @@ static_assert(LEVELSET_INITIALS == RIDE_INITIALS, "a record holds the ride's ini
 
 // Not a system error: no errno text, whatever an earlier call left there.
 [[noreturn]] void invalid_level_set(int line) {
-    error_at_line(1, 0, SOURCE, line, "%s", "Invalid level set");
-    std::abort();  // not reached: error_at_line exits with a non-zero status
-}
-
-[[noreturn]] void out_of_memory(int line) {
-    SDL_Error(SDL_ENOMEM);
-    error_at_line(1, errno, SOURCE, line, "%s", SDL_GetError());
-    std::abort();  // not reached
+    fatal({FATAL_LEVEL_SET_SOURCE, line, FATAL_STATUS}, 0, "Invalid level set");
 }
 
 // Reads every level line into the set, one pass, and returns how many; stops
@@ -57,9 +50,9 @@ int read_levels(FILE* file) {
     while ((got = levelset_next(&reader, &line)) > 0) {
         if (static_cast<std::size_t>(levels_set.count) == capacity) {
             const std::size_t more = capacity == 0 ? FIRST_LEVEL_CAPACITY : 2 * capacity;
-            if (more > static_cast<std::size_t>(INT_MAX)) out_of_memory(LINE_LEVELS_ALLOC);
+            if (more > static_cast<std::size_t>(INT_MAX)) fatal_out_of_memory(FATAL_LEVEL_SET_MEMORY);
             void* grown = std::realloc(levels_set.levels, more * sizeof(Level));
-            if (!grown) out_of_memory(LINE_LEVELS_ALLOC);
+            if (!grown) fatal_out_of_memory(FATAL_LEVEL_SET_MEMORY);
             levels_set.levels = static_cast<Level*>(grown);
             std::memset(levels_set.levels + capacity, 0, (more - capacity) * sizeof(Level));
             capacity = more;
@@ -68,13 +61,13 @@ int read_levels(FILE* file) {
         for (int i = 0; i < FIELDS; ++i) {
             if (i == line.missing_field) invalid_level_set(levelset_game_line(line));
             char* copy = cache_strdup(line.fields[i]);
-            if (!copy) out_of_memory(FIELD_COPY_LINE[i]);
+            if (!copy) fatal_out_of_memory(FATAL_LEVEL_SET_FIELD_MEMORY[i]);
             level.*FIELD_MEMBER[i] = copy;
         }
         level.best_time = RIDE_DEFAULT_BEST_TIME;
         std::memcpy(level.best_initials, RIDE_DEFAULT_INITIALS, sizeof level.best_initials);
     }
-    if (got < 0) error_at_line(1, errno, SOURCE, LINE_FOPEN, "%s", "fread");
+    if (got < 0) fatal(FATAL_LEVEL_SET_OPEN, errno, "fread");
     return levels_set.count;
 }
 
@@ -83,8 +76,9 @@ int read_levels(FILE* file) {
 // in memory only.
 void open_best_times(const char* level_set_path) {
     char* path = levels_best_times_file(level_set_path, true);
-    if (!path) out_of_memory(LINE_BEST_PATH_ALLOC);
+    if (!path) fatal_out_of_memory(FATAL_BEST_TIMES_PATH_MEMORY);
     std::printf("Using high score file: %s\n", path);
+    const std::string shown_path = path;
     LevelSetOpen opened = levelset_open(path, "rb+", &levels_best_file);
     if (opened == LEVELSET_OPEN_FAILED) opened = levelset_open(path, "wb+", &levels_best_file);
     if (levels_best_file) {
@@ -97,7 +91,11 @@ void open_best_times(const char* level_set_path) {
         std::fclose(read_only);
     }
     std::free(path);
-    if (!levels_best_file) std::puts("Best times will not be saved!");
+    if (!levels_best_file) {
+        std::puts("Best times will not be saved!");
+        // Where a player started from a menu sees it too.
+        std::fprintf(stderr, "gyrotube: warning: best times will not be saved (%s)\n", shown_path.c_str());
+    }
 }
 
 void close_best_times() {
@@ -146,9 +144,50 @@ char* levels_best_times_path(const char* level_set_path) {
     return path;
 }
 
+namespace {
+
+// A path without "." or empty parts and with each ".." taken back (a ".."
+// above the start stays); lexical, as the file may not exist yet.
+std::string tidy(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        const std::size_t slash = std::min(path.find('/', at), path.size());
+        const std::string part = path.substr(at, slash - at);
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..") {
+                parts.pop_back();
+            } else if (path[0] != '/') {
+                parts.push_back(part);
+            }
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = slash + 1;
+    }
+    std::string tidied = path[0] == '/' ? "/" : "";
+    for (std::size_t i = 0; i < parts.size(); ++i) tidied += (i ? "/" : "") + parts[i];
+    return tidied;
+}
+
+// The one name of a level set given relative to the game's folder: its path
+// within that folder, tidied (so "levels/x.txt", "./levels//x.txt" and
+// "data/../levels/x.txt" are one set with one records file); or, for a set
+// outside the game's folder, its absolute path.
+std::string set_name(const char* level_set_path) {
+    std::string base = data_path("");
+    const std::string tidied = tidy(level_set_path);
+    if (tidied.compare(0, 3, "../") != 0 && tidied != "..") return tidied;
+    return tidy(base + tidied);
+}
+
+}  // namespace
+
 char* levels_best_times_file(const char* level_set_path, bool make_folders) {
-    char* name = levels_best_times_path(level_set_path);
-    if (!name || level_set_path[0] == '/') return name;
+    if (level_set_path[0] == '/') return levels_best_times_path(level_set_path);
+    const std::string set = set_name(level_set_path);
+    char* name = levels_best_times_path(set.c_str());
+    if (!name || set[0] == '/') return name;
     char* own = platform_player_file(name, make_folders);
     if (!own) return name;
     std::free(name);
@@ -161,12 +200,12 @@ void levels_load(const char* path, bool best_times) {
     FILE* file = nullptr;
     switch (levelset_open(data_path(path), "rb", &file)) {
     case LEVELSET_OPENED: break;
-    case LEVELSET_NOT_REGULAR: error_at_line(1, 0, SOURCE, LINE_FOPEN, "%s", "fopen: not a regular file"); break;
-    case LEVELSET_OPEN_FAILED: error_at_line(1, errno, SOURCE, LINE_FOPEN, "%s", "fopen"); break;
+    case LEVELSET_NOT_REGULAR: fatal(FATAL_LEVEL_SET_OPEN, 0, "fopen: not a regular file");
+    case LEVELSET_OPEN_FAILED: fatal(FATAL_LEVEL_SET_OPEN, errno, "fopen");
     }
     read_levels(file);
     std::fclose(file);
-    if (levels_set.count == 0) invalid_level_set(LINE_NO_LEVELS);
+    if (levels_set.count == 0) fatal(FATAL_LEVEL_SET_EMPTY, 0, "Invalid level set");
 
     close_best_times();
     if (best_times) open_best_times(path);
@@ -188,11 +227,57 @@ void levels_load_pictures(int level) {
     l.texture = video_load_texture(l.texture_path);
 }
 
-void levels_keep_record(int level, int time, const char initials[RIDE_INITIALS]) {
+namespace {
+
+// Another game on the same level set may write the same file: the record
+// is read and written whole under an exclusive lock of the file.
+class RecordsLock {
+public:
+    explicit RecordsLock(FILE* file) : fd_(file ? fileno(file) : -1) {
+        if (fd_ >= 0) flock(fd_, LOCK_EX);
+    }
+    ~RecordsLock() {
+        if (fd_ >= 0) flock(fd_, LOCK_UN);
+    }
+    RecordsLock(const RecordsLock&) = delete;
+    RecordsLock& operator=(const RecordsLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// The record the file holds for level now, if it holds one the game accepts.
+bool file_record(int level, std::uint32_t* time, char initials[RIDE_INITIALS]) {
+    unsigned char record[RECORD_BYTES];
+    std::fflush(levels_best_file);
+    if (std::fseek(levels_best_file, static_cast<long>(level) * RECORD_BYTES, SEEK_SET) != 0 ||
+        std::fread(record, 1, sizeof record, levels_best_file) != sizeof record ||
+        levelset_judge_record(record, time) != LEVELSET_RECORD_ACCEPTED) {
+        return false;
+    }
+    std::memcpy(initials, record + RECORD_TIME_BYTES, RIDE_INITIALS);
+    return true;
+}
+
+}  // namespace
+
+bool levels_keep_record(int level, int time, const char initials[RIDE_INITIALS]) {
     Level& l = levels_set.levels[level];
+    const RecordsLock lock(levels_best_file);
+    if (levels_best_file) {
+        std::uint32_t held = 0;
+        char held_initials[RIDE_INITIALS];
+        if (file_record(level, &held, held_initials) &&
+            static_cast<std::uint32_t>(time) >= held) {
+            // Another game got there first with a time as good or better.
+            l.best_time = static_cast<int>(held);
+            std::memcpy(l.best_initials, held_initials, RIDE_INITIALS);
+            return false;
+        }
+    }
     l.best_time = time;
     std::memcpy(l.best_initials, initials, RIDE_INITIALS);
-    if (!levels_best_file) return;
+    if (!levels_best_file) return true;
     const unsigned char bytes[RECORD_TIME_BYTES] = {
         static_cast<unsigned char>(static_cast<std::uint32_t>(time) >> 24),
         static_cast<unsigned char>(static_cast<std::uint32_t>(time) >> 16),
@@ -205,4 +290,19 @@ void levels_keep_record(int level, int time, const char initials[RIDE_INITIALS])
         std::fwrite(record_initials, 1, sizeof record_initials, levels_best_file) == sizeof record_initials &&
         std::fflush(levels_best_file) == 0;
     if (!saved) std::fprintf(stderr, "Best time not saved: %s\n", std::strerror(errno));
+    return true;
+}
+
+bool levels_while_record_is(int level, int time, const char initials[RIDE_INITIALS], void (*keep)()) {
+    const RecordsLock lock(levels_best_file);
+    if (levels_best_file) {
+        std::uint32_t held = 0;
+        char held_initials[RIDE_INITIALS];
+        if (!file_record(level, &held, held_initials) || held != static_cast<std::uint32_t>(time) ||
+            std::memcmp(held_initials, initials, RIDE_INITIALS) != 0) {
+            return false;
+        }
+    }
+    keep();
+    return true;
 }

@@ -26,10 +26,19 @@ void levels_free();
 void levels_load_pictures(int level);
 
 // Keeps a record: level's best time (centiseconds) and initials in the set,
-// and in the best-times file when there is one. A record that cannot be
-// written stays in memory for this run ("Best time not saved: REASON" on
-// standard error).
-void levels_keep_record(int level, int time, const char initials[RIDE_INITIALS]);
+// and in the best-times file when there is one. Another game may play the
+// same set at the same time: under an exclusive lock of the file the level's
+// record is read again, and a time that does not beat it is not written (the
+// set takes the file's record instead, and the call returns false). A record
+// that cannot be written stays in memory for this run ("Best time not saved:
+// REASON" on standard error).
+bool levels_keep_record(int level, int time, const char initials[RIDE_INITIALS]);
+
+// Calls keep while the file's record of level (under the same lock) is
+// this one, and says whether it did; with no file, always. For what goes
+// with a record (its best run), so that of two games the one whose record
+// stands keeps it.
+bool levels_while_record_is(int level, int time, const char initials[RIDE_INITIALS], void (*keep)());
 
 // Reads best-times records from file into the set's levels, as the load
 // does: "level: %d" for each record tried, stopping at the first that is not
@@ -46,5 +55,9 @@ char* levels_best_times_path(const char* level_set_path);
 // to the game's folder and the platform has one (platform_player_file; with
 // make_folders its missing folders are made), else as it stands (beside a
 // level set given by absolute path; relative to the working folder on the
-// handheld). A new malloc block the caller frees; null when memory is short.
+// handheld). A relative name is tidied first ("./", "//", "a/.." go), so
+// that every spelling of one set keeps one file, and one that climbs out of
+// the game's folder is taken as the absolute path it leads to (its records
+// beside it, never climbing out of the player's folder). A new malloc block
+// the caller frees; null when memory is short.
 char* levels_best_times_file(const char* level_set_path, bool make_folders);

@@ -1,23 +1,32 @@
 #include "main.h"
 
 #include "audio.h"
+#include "cache.h"
+#include "fatal.h"
 #include "game.h"
 #include "options.h"
+#include "replay.h"
 #include "platform.h"
 #include "session.h"
 #include "timer.h"
 #include "video.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <error.h>
+#include <string>
+#include <sys/stat.h>
 
 void* main_regs;
 SDL_Joystick* main_joystick;
 int main_volume_step;
 int main_volume_bar;
 bool main_focus_lost;
+bool main_away;
+volatile std::sig_atomic_t main_signal;
 bool main_full_screen;
 
 namespace {
@@ -43,6 +52,66 @@ constexpr int LOADING_TEXT_Y = 130;
 constexpr int SPLASH_W = 320, SPLASH_H = 64;
 constexpr int FONT_W = 8, FONT_H = 8, FONT_FIRST = 32;
 
+constexpr ControlFlags DIRECTIONS = CTRL_UP | CTRL_DOWN | CTRL_LEFT | CTRL_RIGHT;
+constexpr int SIGNAL_STATUS_BASE = 128;  // a program ended by signal n exits with 128 + n
+
+// The signals that end the game as a quit does (its ride kept): the
+// terminal's interrupt and quit keys, a closed terminal, a polite kill.
+constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void catch_stop(int signal) { main_signal = signal; }
+
+// A signal ignored when the game started (nohup, a background job) stays
+// ignored.
+void catch_stop_signals() {
+    struct sigaction action {};
+    action.sa_handler = catch_stop;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : STOP_SIGNALS) {
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+// Directions held when the letter grid appears are the race's, not choices:
+// ignored until released.
+ControlFlags grid_ignores;
+bool grid_shown;
+
+void ignore_directions_held_into_the_grid(ControlFlags* flags) {
+    const bool grid = game_ride.state == STATE_NAME_ENTRY;
+    if (grid && !grid_shown) grid_ignores = *flags & DIRECTIONS;
+    grid_shown = grid;
+    grid_ignores &= *flags;
+    *flags &= static_cast<ControlFlags>(~grid_ignores);
+}
+
+bool same_file(const struct stat& a, const char* path) {
+    struct stat b;
+    return stat(path, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A recording must not overwrite what the game reads: the level set, its
+// best-times file, a picture of its levels. The reason, or null.
+const char* recording_target_problem(const char* record, const char* level_set) {
+    struct stat target;
+    if (stat(record, &target) != 0) return nullptr;
+    if (same_file(target, data_path(level_set))) return "it is the level set";
+    if (char* records = levels_best_times_file(level_set, false)) {
+        const bool same = same_file(target, records);
+        std::free(records);
+        if (same) return "it is the level set's best-times file";
+    }
+    for (int i = 0; i < levels_set.count; ++i) {
+        const Level& level = levels_set.levels[i];
+        if (same_file(target, data_path(level.map_path)) || same_file(target, data_path(level.texture_path))) {
+            return "it is a picture of the level set";
+        }
+    }
+    return nullptr;
+}
+
 // Headless playback's clock: time stands still and sleeps return at once, so
 // the pacer never waits and every update takes the replay's frame count.
 std::uint32_t frozen_ticks() { return 0; }
@@ -61,6 +130,22 @@ bool poll_playback() {
     return going_on;
 }
 
+// The last frame of a replay watched in the window stays up a while, so
+// that the screen it ends on ("LEVEL COMPLETE", a crash) is seen. False on
+// a quit.
+constexpr int LINGER_PERIODS = 3 * RIDE_RATE;
+
+bool linger() {
+    for (int i = 0; i < LINGER_PERIODS; ++i) {
+        if (!timer_advance(1, poll_playback)) return false;
+        SDL_Surface* surface = video_surface();
+        game_draw(surface);
+        main_draw_volume_bar(surface, playback_live, 1);
+        video_present();
+    }
+    return true;
+}
+
 // Plays the replay loaded by session_play: in the window at the pacer's
 // speed, with quit, pause (holding the playback) and volume live; headless,
 // as fast as it goes. Returns false on a quit.
@@ -77,15 +162,19 @@ bool play_replay(bool headless) {
             main_apply_volume(&live);
             if (live & CTRL_PAUSE) held = !held;
         }
+        if (main_signal) return false;
         SDL_Surface* surface = headless ? nullptr : video_surface();
         if (held) {
             SDL_Delay(static_cast<Uint32>(timer_period));
-            game_draw(surface);
+            game_draw_held(surface);
             main_draw_volume_bar(surface, live, 1);
         } else {
             ControlFlags flags = 0;
             int frames = 1;
-            if (!session_next(&flags, &frames)) break;
+            if (!session_next(&flags, &frames)) {
+                if (!headless && !linger()) return false;
+                break;
+            }
             if (!timer_advance(frames, headless ? nullptr : poll_playback)) return false;
             main_pass(flags, frames, false, live, surface);
         }
@@ -107,13 +196,18 @@ ControlFlags watch_flags;
 int watch_frames;
 int watch_owed;
 
+std::string watched_path;  // the replay being watched (the session keeps a pointer to it)
+
 // Starts watching the replay at path (a malloc block, freed here), each
 // level's outcome reported on standard output; a replay refused ends the
 // program, as one given on the command line does.
 void watch(char* path) {
-    session_report(stdout);
-    session_play(path);
+    watched_path = path;
     std::free(path);
+    session_load_replays({watched_path.c_str()});
+    session_check_replays();
+    session_report(stdout);
+    session_play(0);
     watching = session_next(&watch_flags, &watch_frames);
     watch_owed = 0;
 }
@@ -137,10 +231,14 @@ void watch_on(int frames) {
 
 // One pass of the live game: the events, then, once a frame is due (waiting
 // for it when the platform lets the pass wait), the update and the frame.
-// Presses wait for the next update. False on a quit.
+// Presses wait for the next update. False on a quit, with live_status set.
+int live_status;  // the program's exit status once the player quits
 bool live_pass(bool wait) {
     if (char* path = platform_replay_chosen()) watch(path);
-    if (!main_poll_events(&live_flags)) return false;
+    if (!main_poll_events(&live_flags)) {
+        live_status = session_quit() ? 0 : 1;
+        return false;
+    }
     const int frames = wait ? timer_tick() : timer_due();
     if (frames == 0) return true;
     main_apply_volume(&live_flags);
@@ -160,6 +258,7 @@ bool live_pass(bool wait) {
 void switch_display_mode() {
     main_full_screen = !main_full_screen;
     video_init(main_full_screen ? 1 : 0);
+    platform_remember_full_screen(main_full_screen);
 }
 
 }  // namespace
@@ -217,13 +316,21 @@ bool main_button(ControlFlags* flags, int button, bool down) {
 }
 
 bool main_poll_events(ControlFlags* flags) {
+    if (main_signal) return false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) return false;
-        if (platform_focus_lost(event)) main_focus_lost = true;
+        if (platform_focus_lost(event)) {
+            main_focus_lost = true;
+            main_away = true;
+        } else if (platform_focus_gained(event)) {
+            main_away = false;
+        }
         PlatformButton changes[PLATFORM_MAX_BUTTONS];
         const int n = platform_translate(event, changes);
         for (int i = 0; i < n; ++i) {
+            // A press is the player's: the game has the focus.
+            if (changes[i].down) main_away = false;
             if (changes[i].button == PLATFORM_DISPLAY_MODE) {
                 if (changes[i].down) switch_display_mode();
             } else if (!main_button(flags, changes[i].button, changes[i].down)) {
@@ -235,7 +342,10 @@ bool main_poll_events(ControlFlags* flags) {
 }
 
 void main_hold_race(ControlFlags* flags, int* frames) {
-    const PlatformPass pass = platform_pass(*frames, timer_period, game_ride.state == STATE_RACE, main_focus_lost);
+    // A race that starts while the player is away (the focus went in the
+    // run-up) waits as one that was running when the focus went.
+    const PlatformPass pass =
+        platform_pass(*frames, timer_period, game_ride.state == STATE_RACE, main_focus_lost || main_away);
     main_focus_lost = false;
     timer_drop(*frames - pass.frames);
     *frames = pass.frames;
@@ -268,6 +378,7 @@ void main_draw_volume_bar(SDL_Surface* surface, ControlFlags flags, int frames) 
 
 void main_pass(ControlFlags flags, int frames, bool live, ControlFlags shown, SDL_Surface* surface) {
     if (live) {
+        if (platform_grid_waits_for_release) ignore_directions_held_into_the_grid(&flags);
         main_hold_race(&flags, &frames);
         shown = flags;
     }
@@ -291,6 +402,13 @@ int main_run(int argc, char** argv) {
         options.level_set = argv[1];  // further words are ignored
     }
 
+    // What the game will write and read is checked before anything is ridden.
+    if (options.record && !replay_can_save(options.record)) {
+        std::fprintf(stderr, "gyrotube: cannot record to %s: %s\n", options.record, std::strerror(errno));
+        return OPTIONS_USAGE_STATUS;
+    }
+    if (!options.play.empty()) session_load_replays(options.play);
+
     if (options.headless) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -304,43 +422,55 @@ int main_run(int argc, char** argv) {
     main_regs = platform_map_registers();
     platform_prepare();
 
-    if (SDL_Init(SDL_INIT_JOYSTICK) != 0) error_at_line(1, errno, "src/main", 218, "%s", SDL_GetError());
+    if (SDL_Init(SDL_INIT_JOYSTICK) != 0) fatal(FATAL_MAIN_SDL_INIT, errno, SDL_GetError());
     if (platform_joystick_required || SDL_NumJoysticks() > 0) {
         main_joystick = SDL_JoystickOpen(0);
-        if (!main_joystick) error_at_line(1, errno, "src/main", 220, "%s", SDL_GetError());
+        if (!main_joystick) fatal(FATAL_MAIN_JOYSTICK, errno, SDL_GetError());
     }
     std::atexit(main_close_joystick);
 
     video_open();
     platform_settle_window();
-    main_full_screen = !options.headless;
+    main_full_screen = !options.headless && platform_starts_full_screen();
     SDL_Surface* surface = video_init(main_full_screen ? 1 : 0);
     if (!options.headless) platform_dress_window();
     SDL_ShowCursor(0);
     if (!options.headless) main_show_loading_screen(surface);
     audio_init(platform_sound_required);
+    catch_stop_signals();
     if (!options.play.empty()) {
+        session_check_replays();
         session_report(stdout);
         if (options.headless) timer_set_clock(frozen_ticks, no_delay);
         timer_init(RIDE_RATE);
-        for (const char* replay : options.play) {
-            session_play(replay);
+        for (std::size_t i = 0; i < session_replays(); ++i) {
+            session_play(i);
             if (!play_replay(options.headless)) break;
         }
-        return 0;
+        // Watching ends as a quit; an unattended playback stopped by a
+        // signal did not finish its work.
+        return options.headless && main_signal ? SIGNAL_STATUS_BASE + main_signal : 0;
     }
 
     game_load_level_set(level_set);
     if (options.level > levels_set.count) {
-        error(1, 0, "level %d is past the level set's %d levels", options.level, levels_set.count);
+        const std::string text = "level " + std::to_string(options.level) + " is past the level set's " +
+                                 std::to_string(levels_set.count) + " levels";
+        fatal_message(0, text.c_str());
     }
     if (options.level > 0) game_start_level(options.level - 1);
-    if (options.record) session_record(options.record, level_set);
+    if (options.record) {
+        if (const char* problem = recording_target_problem(options.record, level_set)) {
+            std::fprintf(stderr, "gyrotube: cannot record to %s: %s\n", options.record, problem);
+            return OPTIONS_USAGE_STATUS;
+        }
+        session_record(options.record, level_set);
+    }
     // The desktop keeps the ride of each new best time.
     if (platform_takes_options) session_keep_best_runs(level_set);
     timer_init(RIDE_RATE);
 
     live_level_set = level_set;
     platform_run_loop(live_pass);
-    return 0;
+    return live_status;
 }

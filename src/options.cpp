@@ -26,9 +26,9 @@ constexpr const char* CLOSING =
     "replay never writes best times. Each new best time's ride is kept as a\n"
     "replay beside the best-times file (levels/default-3.replay for level 3).\n"
     "\n"
-    "Keys: Up and Down throttle and brake, Left and Right steer; Space, Enter, Z,\n"
-    "X or Left Ctrl start, jump and choose; P pauses; Escape quits; + and - set\n"
-    "the volume; F11 toggles full screen.\n"
+    "Keys: Up and Down throttle and brake, Left and Right steer; A or B (also\n"
+    "Space, Enter, Z, X or Left Ctrl) start, jump and choose; P pauses; Escape\n"
+    "quits; + and - set the volume; F11 toggles full screen.\n"
     "\n"
     "Exit status: 0 after a quit, 1 after a fatal error, 2 for a usage error.\n";
 
@@ -36,6 +36,7 @@ struct Option {
     const char* name;      // "--name"
     const char* argument;  // its argument's name in the help ("FILE"), or null: takes none
     const char* help;      // one line for the help text
+    bool repeatable;       // may be given more than once; else a second time is a usage error
     // Takes the option; value is its argument (null when it takes none).
     // Returns OPTIONS_RUN to go on reading the command line.
     OptionsOutcome (*take)(Options* options, const char* value, std::FILE* out, std::FILE* err);
@@ -73,12 +74,12 @@ OptionsOutcome take_level(Options* options, const char* value, std::FILE*, std::
 }
 
 constexpr Option OPTIONS[] = {
-    {"--level", "N", "start at level N's run-up instead of the title", take_level},
-    {"--record", "FILE", "record the session into the replay FILE (written at the quit)", take_record},
-    {"--play", "FILE", "play a replay (may be given again: played in turn)", take_play},
-    {"--headless", nullptr, "with --play: no window, no sound, as fast as it goes", take_headless},
-    {"--help", nullptr, "print this help and exit", print_help},
-    {"--version", nullptr, "print the version and exit", print_version},
+    {"--level", "N", "start at level N's run-up instead of the title", false, take_level},
+    {"--record", "FILE", "record the session into the replay FILE (written at the quit)", false, take_record},
+    {"--play", "FILE", "play a replay (may be given again: played in turn)", true, take_play},
+    {"--headless", nullptr, "with --play: no window, no sound, as fast as it goes", false, take_headless},
+    {"--help", nullptr, "print this help and exit", false, print_help},
+    {"--version", nullptr, "print the version and exit", false, print_version},
 };
 
 OptionsOutcome print_help(Options*, const char*, std::FILE* out, std::FILE*) {
@@ -128,6 +129,7 @@ const Option* find_option(const char* word, const char** value) {
 OptionsOutcome options_parse(int argc, char** argv, Options* options, std::FILE* out, std::FILE* err) {
     *options = Options{};
     bool options_ended = false;
+    bool given[sizeof OPTIONS / sizeof OPTIONS[0]] = {};
     for (int i = 1; i < argc; ++i) {
         const char* word = argv[i];
         if (options_ended || word[0] != '-') {
@@ -141,6 +143,9 @@ OptionsOutcome options_parse(int argc, char** argv, Options* options, std::FILE*
         const char* value = nullptr;
         const Option* option = find_option(word, &value);
         if (!option) return usage_error(err, "unknown option", word);
+        bool& again = given[option - OPTIONS];
+        if (again && !option->repeatable) return usage_error(err, "an option given twice:", word);
+        again = true;
         if (option->argument && !value) {
             if (i + 1 >= argc) return usage_error(err, "missing argument to", word);
             value = argv[++i];

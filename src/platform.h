@@ -34,6 +34,8 @@ constexpr int PLATFORM_REGISTERS_SIZE = 0x10000;  // bytes of the register windo
 extern const bool platform_joystick_required;  // joystick 0 must open (the handheld's pad)
 extern const bool platform_takes_options;      // a command line of options; else the level set alone
 extern const bool platform_sound_required;     // no sound device is fatal; else play silent
+extern const bool platform_grid_waits_for_release;  // directions held when the letter grid
+                                                    // appears count only once released
 
 struct PlatformButton {
     int button;  // PLATFORM_ button number
@@ -53,12 +55,24 @@ void platform_prepare();
 // the window for the desktop's size.
 void platform_settle_window();
 
+// Whether the game starts full screen: on the desktop the mode the player
+// chose last (F11) is remembered between sessions; full screen when none is.
+bool platform_starts_full_screen();
+
+// Remembers the mode the player chose (desktop: in
+// $XDG_CONFIG_HOME/gyrotube/display, or ~/.config/gyrotube/display; a
+// failure to write it is silent, the choice then holds for this session).
+void platform_remember_full_screen(bool full_screen);
+
 // After the first display mode: titles the window and gives it its icon.
 void platform_dress_window();
 
 // True for an event by which the game loses the keyboard focus or its window
 // is minimised.
 bool platform_focus_lost(const SDL_Event& event);
+
+// True for an event by which the game gets the keyboard focus back.
+bool platform_focus_gained(const SDL_Event& event);
 
 // A stall: a pass that spans more than this is not caught up.
 constexpr int PLATFORM_STALL_MS = 250;

@@ -15,6 +15,7 @@
 
 const bool platform_joystick_required = false;  // a gamepad is optional
 const bool platform_takes_options = true;       // --help, --version, ... (options.h)
+const bool platform_grid_waits_for_release = true;  // directions held into the letter grid wait for a release
 const bool platform_sound_required = false;     // without a device the game plays silent
 
 namespace {
@@ -249,6 +250,53 @@ int platform_window_scale(int desktop_width, int desktop_height) {
     return scale > MIN_WINDOW_SCALE ? scale : MIN_WINDOW_SCALE;
 }
 
+namespace {
+
+constexpr const char* DISPLAY_FILE = "display";  // beneath the player's configuration folder
+constexpr const char* WINDOWED = "window\n";
+constexpr const char* FULL_SCREEN = "full screen\n";
+constexpr mode_t CONFIG_FOLDER_MODE = 0700;
+
+// The player's configuration folder for the game: $XDG_CONFIG_HOME/gyrotube
+// (when that holds an absolute path) or ~/.config/gyrotube; empty when
+// there is no home either.
+std::string config_folder() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/" + PLAYER_FOLDER;
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return std::string(home) + "/.config/" + PLAYER_FOLDER;
+    return "";
+}
+
+}  // namespace
+
+bool platform_starts_full_screen() {
+    const std::string folder = config_folder();
+    if (folder.empty()) return true;
+    std::FILE* file = std::fopen((folder + "/" + DISPLAY_FILE).c_str(), "r");
+    if (!file) return true;
+    char text[16] = {};
+    const bool read = std::fgets(text, sizeof text, file) != nullptr;
+    std::fclose(file);
+    return !(read && std::strcmp(text, WINDOWED) == 0);
+}
+
+void platform_remember_full_screen(bool full_screen) {
+    const std::string folder = config_folder();
+    if (folder.empty()) return;
+    for (std::size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
+        mkdir(folder.substr(0, slash).c_str(), CONFIG_FOLDER_MODE);
+    }
+    mkdir(folder.c_str(), CONFIG_FOLDER_MODE);
+    // Written whole, then renamed: a crash leaves the old choice or the new.
+    const std::string path = folder + "/" + DISPLAY_FILE;
+    const std::string temporary = path + ".new";
+    std::FILE* file = std::fopen(temporary.c_str(), "w");
+    if (!file) return;
+    const bool written = std::fputs(full_screen ? FULL_SCREEN : WINDOWED, file) >= 0;
+    if (std::fclose(file) == 0 && written) std::rename(temporary.c_str(), path.c_str());
+}
+
 void platform_dress_window() {
     SDL_WM_SetCaption(WINDOW_TITLE, WINDOW_TITLE);
     // The library keeps its own copy of the icon.
@@ -261,6 +309,10 @@ void platform_dress_window() {
 bool platform_focus_lost(const SDL_Event& event) {
     return event.type == SDL_ACTIVEEVENT && event.active.gain == 0 &&
            (event.active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE)) != 0;
+}
+
+bool platform_focus_gained(const SDL_Event& event) {
+    return event.type == SDL_ACTIVEEVENT && event.active.gain != 0 && (event.active.state & SDL_APPINPUTFOCUS) != 0;
 }
 
 PlatformPass platform_pass(int frames, int period_ms, bool racing, bool focus_lost) {

@@ -10,6 +10,7 @@
 
 const bool platform_joystick_required = true;  // the pad is joystick 0
 const bool platform_takes_options = false;     // the menu program passes the level set alone
+const bool platform_grid_waits_for_release = false;  // the grid takes directions as they come
 const bool platform_sound_required = true;
 
 namespace {
@@ -49,9 +50,15 @@ void platform_prepare() {}
 
 void platform_settle_window() {}
 
+bool platform_starts_full_screen() { return true; }
+
+void platform_remember_full_screen(bool) {}
+
 void platform_dress_window() {}
 
 bool platform_focus_lost(const SDL_Event&) { return false; }
+
+bool platform_focus_gained(const SDL_Event&) { return false; }
 
 PlatformPass platform_pass(int frames, int, bool, bool) { return {frames, false}; }
 

@@ -18,6 +18,7 @@
 const bool platform_joystick_required = false;  // a pad is optional
 const bool platform_takes_options = true;       // the page passes options and a level set
 const bool platform_sound_required = false;     // without sound the game plays silent
+const bool platform_grid_waits_for_release = true;  // as on the desktop: held keys wait for a release
 const Uint32 platform_surface_flags = SDL_SWSURFACE;
 
 namespace {
@@ -197,6 +198,17 @@ bool platform_focus_lost(const SDL_Event& event) {
     return what == SDL_WINDOWEVENT_FOCUS_LOST || what == SDL_WINDOWEVENT_HIDDEN ||
            what == SDL_WINDOWEVENT_MINIMIZED;
 }
+
+bool platform_focus_gained(const SDL_Event& event) {
+    if (event.type != SDL_WINDOWEVENT) return false;
+    return event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_SHOWN;
+}
+
+// The page starts with the picture as large as it fits; F11's choice holds
+// for the visit (a reload starts afresh, as a new window would).
+bool platform_starts_full_screen() { return true; }
+
+void platform_remember_full_screen(bool) {}
 
 PlatformPass platform_pass(int frames, int period_ms, bool racing, bool focus_lost) {
     // A hidden page gets no display frames: its first one back is a stall.

@@ -433,6 +433,24 @@ bool replay_save(const char* path, const Replay& replay) {
     return false;
 }
 
+bool replay_can_save(const char* path) {
+    if (path[0] == '\0') {
+        errno = ENOENT;
+        return false;
+    }
+    std::string target;
+    if (!follow_symlinks(path, &target)) return false;
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    struct stat status;
+    if (stat(folder.c_str(), &status) != 0) return false;
+    if (!S_ISDIR(status.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 std::uint64_t replay_map_fingerprint(const std::uint32_t* rings, int count) {
     std::uint64_t h = FNV_OFFSET;
     const auto mix = [&h](std::uint32_t value) {

@@ -110,5 +110,11 @@ bool replay_load(const char* path, Replay* replay, ReplayError* error);
 // REPLAY_MAX_BYTES, ELOOP for a chain of symlinks that does not end.
 bool replay_save(const char* path, const Replay& replay);
 
+// Whether replay_save could write path now: it leads (through any symlinks)
+// to a regular file or to no file, in a folder that exists and may be
+// written. False with errno set as replay_save would, or as the folder's
+// lookup or access check says (ENOENT for an empty path).
+bool replay_can_save(const char* path);
+
 // A 64-bit fingerprint of a level map: its ring count and every ring's mask.
 std::uint64_t replay_map_fingerprint(const std::uint32_t* rings, int count);

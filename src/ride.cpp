@@ -273,6 +273,12 @@ void finish_name_entry(Ride* ride, RideEvents* events) {
     ride->countdown = FINISHED_WAIT;
 }
 
+// The letters entered so far, spaces for the rest.
+void end_name_entry(Ride* ride, RideEvents* events) {
+    while (ride->name_pos < RIDE_INITIALS) ride->name[ride->name_pos++] = ' ';
+    finish_name_entry(ride, events);
+}
+
 void name_entry_step(Ride* ride, ControlFlags flags, RideEvents* events) {
     if (ride->countdown <= 0) {
         move_cursor(ride, flags);
@@ -287,8 +293,7 @@ void name_entry_step(Ride* ride, ControlFlags flags, RideEvents* events) {
         ride->countdown = CHOICE_PAUSE;
     } else if (ride->cursor == RIDE_ITEM_END) {
         ride->countdown = CHOICE_PAUSE;
-        while (ride->name_pos < RIDE_INITIALS) ride->name[ride->name_pos++] = ' ';
-        finish_name_entry(ride, events);
+        end_name_entry(ride, events);
     } else {
         ride->name[ride->name_pos++] = ride_item_character(ride->cursor);
         ride->countdown = CHOICE_PAUSE;
@@ -385,6 +390,12 @@ void ride_step(Ride* ride, const LevelSet& set, ControlFlags flags, int frames, 
     }
 
     if (ride->state != STATE_PAUSED) view_step(ride, frames, events);
+}
+
+void ride_end_name_entry(Ride* ride, RideEvents* events) {
+    events->count = 0;
+    events->moved = 0;
+    if (ride->state == STATE_NAME_ENTRY) end_name_entry(ride, events);
 }
 
 std::int64_t ride_race_ms(const Ride& ride) {

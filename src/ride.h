@@ -160,6 +160,11 @@ void ride_start_level(Ride* ride, const LevelSet& set, int level, RideEvents* ev
 // when it enters a level). events is cleared first.
 void ride_step(Ride* ride, const LevelSet& set, ControlFlags flags, int frames, RideEvents* events);
 
+// Ends a best-time name entry as its End choice does: the letters entered
+// so far, spaces for the rest, the record kept (RIDE_RECORD). Nothing
+// otherwise. For a player who quits at the letter grid.
+void ride_end_name_entry(Ride* ride, RideEvents* events);
+
 // The race clock in centiseconds: 0 when clear.
 int ride_race_time(const Ride& ride);
 

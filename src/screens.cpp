@@ -111,7 +111,27 @@ void draw_name_entry(SDL_Surface* surface, const Ride& ride) {
     }
 }
 
+constexpr int FONT_FIRST = ' ', FONT_LAST = '~';  // the glyphs of the font sheet
+constexpr int LONGEST_TIME_CHARS = sizeof "99:59.99" - 1;
+
+// Characters of the font that fit between the left margin and a text
+// right-aligned at HUD_RIGHT that is right_chars long.
+int chars_before(int right_chars) {
+    return (VIDEO_WIDTH + HUD_RIGHT - right_chars * FONT_W - HUD_MARGIN) / FONT_W;
+}
+
 }  // namespace
+
+int screens_longest_name(int level_number) {
+    return chars_before(LONGEST_TIME_CHARS) - static_cast<int>(std::snprintf(nullptr, 0, "Level %d: ", level_number));
+}
+
+int screens_longest_author() { return chars_before(RIDE_INITIALS) - static_cast<int>(sizeof "by " - 1); }
+
+bool screens_font_has(char c) {
+    const int code = static_cast<unsigned char>(c);
+    return code >= FONT_FIRST && code <= FONT_LAST;
+}
 
 void screens_load() {
     screens_splash = video_load_sprites("data/splash.png", SPLASH_W, SPLASH_H, 0);

@@ -16,6 +16,17 @@ extern Sprites* screens_numbers;    // 18x20 digits from code 48, then ':' and '
 // video_load_sprites says).
 void screens_load();
 
+// What fits the run-up screen's lines: the longest level name that ends
+// before the record's time (its longest, the default 99:59.99) on the line
+// "Level N: NAME", and the longest author that ends before the record's
+// initials on the line "by AUTHOR". Longer ones run over them.
+int screens_longest_name(int level_number);
+int screens_longest_author();
+
+// Whether the font draws c (the printable ASCII characters); any other byte
+// shows as a gap.
+bool screens_font_has(char c);
+
 // Paints the whole frame of ride on set onto surface (the drawing surface:
 // 320x240, 16-bit): tube, sparks, HUD and the state's screen. The ride's
 // level has its pictures loaded.

@@ -8,9 +8,11 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Keeps every pass from now on (the game at the title or at a level's
-// run-up) and writes the replay to path at exit (an exit handler).
+// run-up) and writes the replay to path when the session is quit
+// (session_quit), or at exit after a fatal error (an exit handler).
 // level_set is the level set's path as the game was given it.
 void session_record(const char* path, const char* level_set);
 
@@ -23,13 +25,25 @@ void session_keep_best_runs(const char* level_set);
 // of its ".hi".
 std::string session_best_run_path(const char* level_set, int level);
 
-// Loads the replay at path and the level set it names (its best-times file
-// left alone), checks each level it rides against the set, takes the best
-// times the ride began with, and sets the game where the ride began (as a
-// fresh start would, whatever a replay played before left behind), keeping
-// no more best runs (session_keep_best_runs starts again). A replay refused
-// ends the program with status 1 and "path:line: reason".
-void session_play(const char* path);
+// Loads every replay of a chain (paths in the order they play), before
+// anything else is opened. A replay refused ends the program with status 1
+// and "path:line: reason" (line 0: the file as a whole).
+void session_load_replays(const std::vector<const char*>& paths);
+
+// Checks each loaded replay against the level set it names (its best-times
+// file left alone): the set can be read, the levels it lists are in the set
+// with their maps unchanged, and every level the ride enters is listed (the
+// ride is run through the rules, unseen). Refusals as above.
+void session_check_replays();
+
+// How many replays are loaded.
+std::size_t session_replays();
+
+// Loads the level set of replay index, takes the best times the ride began
+// with, and sets the game where the ride began (as a fresh start would,
+// whatever a replay played before left behind), keeping no more best runs
+// (session_keep_best_runs starts again).
+void session_play(std::size_t index);
 
 // The next pass of the replay being played; false after its last.
 bool session_next(ControlFlags* flags, int* frames);
@@ -42,6 +56,12 @@ void session_report(std::FILE* out);
 // One update: game_update(flags, frames), with the pass kept and reported as
 // the session asks.
 void session_update(ControlFlags flags, int frames);
+
+// The player quits the live game: a best-time name entry in progress ends
+// as its End choice does (the letters entered so far; the record and its
+// best run kept), and a recording is written. False when the recording
+// cannot be written (the reason is on standard error).
+bool session_quit();
 
 // The session's end: reports a quit when it ends in a level.
 void session_end();

@@ -2,6 +2,8 @@
 
 #include "video.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 std::int32_t sparks_frame;
@@ -59,13 +61,25 @@ void sparks_throw(SparkPool* pool, int direction) {
     }
 }
 
+namespace {
+
+// A position moved by speed for frames periods. An update of a great many
+// periods (a replay's, hours long) carries a spark far off the screen: it is
+// held at the edge of the position's range instead of wrapping round.
+std::int32_t moved(std::int32_t at, std::int16_t speed, int frames) {
+    const std::int64_t to = std::int64_t{at} + std::int64_t{speed} * frames;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(to, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
 void sparks_update(Spark* pool, int count, int frames) {
     for (int i = 0; i < count; ++i) {
         Spark& s = pool[i];
         if (s.life <= 0) continue;
         s.life -= frames;
-        s.y += s.vy * frames;
-        s.x += s.vx * frames;
+        s.y = moved(s.y, s.vy, frames);
+        s.x = moved(s.x, s.vx, frames);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "tunnel.h"
 
 #include "cache.h"
+#include "fatal.h"
 #include "picture.h"
 
 #include <SDL_endian.h>
@@ -18,24 +19,10 @@ namespace {
 // ---- Level maps -------------------------------------------------------------
 
 constexpr Uint8 FLOOR_BIT = 0x80;           // any channel this bright is floor
-constexpr int LINE_NO_PICTURE = 106;
-constexpr int LINE_BAD_WIDTH = 108;
-constexpr int LINE_NO_RECORD = 114;
-constexpr int LINE_NO_RINGS = 117;
 constexpr const char* BAD_WIDTH_TEXT = "The width of an level map image must be exactly 32 pixels.";
 
 Cache* level_maps;  // map name -> LevelMap, created on the first request
 
-[[noreturn]] void fail(int line, int error_number, const char* message) {
-    error_at_line(1, error_number, "src/tunnel", line, "%s", message);
-    std::abort();  // not reached: error_at_line exits with a non-zero status
-}
-
-[[noreturn]] void out_of_memory(int line) {
-    const int error_number = errno;  // the allocation's, whatever SDL does next
-    SDL_Error(SDL_ENOMEM);
-    fail(line, error_number, SDL_GetError());
-}
 
 void free_level_map(const char* name, void* value) {
     std::printf("\t%s\n", name);
@@ -580,16 +567,16 @@ LevelMap* tunnel_load_level_map(const char* map_name) {
     // The header tells the width: a picture of another is refused undecoded.
     PictureResult loaded;
     SDL_Surface* picture = picture_load(data_path(map_name), PICTURE_MAP, &loaded);
-    if (loaded.fault == PICTURE_NOT_A_MAP) fail(LINE_BAD_WIDTH, 0, BAD_WIDTH_TEXT);
-    if (!picture) fail(LINE_NO_PICTURE, loaded.error_number, SDL_GetError());
+    if (loaded.fault == PICTURE_NOT_A_MAP) fatal(FATAL_TUNNEL_NOT_A_MAP, 0, BAD_WIDTH_TEXT);
+    if (!picture) fatal(FATAL_TUNNEL_NO_PICTURE, loaded.error_number, SDL_GetError());
     TunnelMapFault fault = TUNNEL_MAP_OK;
     LevelMap* map = tunnel_make_level_map(picture, &fault);
     switch (fault) {
     case TUNNEL_MAP_OK: break;
-    case TUNNEL_MAP_WIDTH: fail(LINE_BAD_WIDTH, 0, BAD_WIDTH_TEXT);
-    case TUNNEL_MAP_NO_RINGS: fail(LINE_BAD_WIDTH, 0, "A level map image must have at least one pixel row.");
-    case TUNNEL_MAP_NO_RECORD_MEMORY: out_of_memory(LINE_NO_RECORD);
-    case TUNNEL_MAP_NO_RINGS_MEMORY: out_of_memory(LINE_NO_RINGS);
+    case TUNNEL_MAP_WIDTH: fatal(FATAL_TUNNEL_NOT_A_MAP, 0, BAD_WIDTH_TEXT);
+    case TUNNEL_MAP_NO_RINGS: fatal(FATAL_TUNNEL_NOT_A_MAP, 0, "A level map image must have at least one pixel row.");
+    case TUNNEL_MAP_NO_RECORD_MEMORY: fatal_out_of_memory(FATAL_TUNNEL_MAP_MEMORY);
+    case TUNNEL_MAP_NO_RINGS_MEMORY: fatal_out_of_memory(FATAL_TUNNEL_RINGS_MEMORY);
     }
     SDL_FreeSurface(picture);
 

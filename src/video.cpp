@@ -1,6 +1,7 @@
 #include "video.h"
 
 #include "cache.h"
+#include "fatal.h"
 #include "picture.h"
 #include "platform.h"
 
@@ -21,23 +22,17 @@ constexpr int DRAWING_BPP = 16;
 constexpr Uint32 RGB565_RED = 0xf800;
 constexpr Uint32 RGB565_GREEN = 0x07e0;
 constexpr Uint32 RGB565_BLUE = 0x001f;
-constexpr int BAD_BYTES_PER_PIXEL = 255;  // exit status for a pixel size we cannot handle
-constexpr int LINE_NO_IMAGE = 114;         // the picture cannot be decoded
-constexpr int LINE_RESAMPLE_TARGET = 129;  // the resampling target cannot be made
-constexpr int LINE_CONVERT = 134;          // the conversion to the drawing format failed
-
 // The system's error text follows the library's only when error_number is
 // the cause (0: none).
-[[noreturn]] void fatal(int line, int error_number) {
-    error_at_line(1, error_number, "src/video", line, "%s", SDL_GetError());
-    std::abort();  // not reached: error_at_line exits with a non-zero status
+[[noreturn]] void fail(const FatalSite& site, int error_number = errno) {
+    fatal(site, error_number, SDL_GetError());
 }
 
-[[noreturn]] void fatal(int line) { fatal(line, errno); }
-
-[[noreturn]] void out_of_memory(int line) {
-    SDL_Error(SDL_ENOMEM);
-    fatal(line);
+// The site of a line video_fit_image reports.
+const FatalSite& fit_site(int line) {
+    if (line == FATAL_VIDEO_RESAMPLE_TARGET.line) return FATAL_VIDEO_RESAMPLE_TARGET;
+    if (line == FATAL_VIDEO_CONVERT.line) return FATAL_VIDEO_CONVERT;
+    return FATAL_VIDEO_NO_IMAGE;
 }
 
 // Three bits of red or green widened to 0..255 by repeating the bit pattern.
@@ -102,7 +97,12 @@ void put_pixel32(SDL_Surface* s, int x, int y, SDL_Color c) {
 
 void video_open() {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fatal(59);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        // The library's reason is the whole story: whatever system call
+        // failed on its way (a display socket it looked for) is not.
+        errno = 0;
+        fail(FATAL_VIDEO_INIT);
+    }
     std::atexit(video_shutdown);
 }
 
@@ -110,7 +110,7 @@ SDL_Surface* video_init(int fullscreen) {
     video_open();
     const Uint32 flags = platform_display_flags((fullscreen & 0xff) != 0);
     video_screen = video_set_mode(VIDEO_WIDTH, VIDEO_HEIGHT, DRAWING_BPP, flags);
-    if (!video_screen) fatal(69);
+    if (!video_screen) fail(FATAL_VIDEO_MODE);
     if (video_screen->format->BytesPerPixel == 1) load_332_palette(video_screen);
     if (video_screen->format->BitsPerPixel == DRAWING_BPP) return video_screen;
 
@@ -118,7 +118,7 @@ SDL_Surface* video_init(int fullscreen) {
     if (!video_shadow) {
         video_shadow = SDL_CreateRGBSurface(platform_surface_flags, VIDEO_WIDTH, VIDEO_HEIGHT, DRAWING_BPP,
                                             RGB565_RED, RGB565_GREEN, RGB565_BLUE, 0);
-        if (!video_shadow) fatal(94);
+        if (!video_shadow) fail(FATAL_VIDEO_SHADOW);
     }
     return video_shadow;
 }
@@ -156,8 +156,7 @@ PutPixelFunc video_put_pixel_func(SDL_Surface* surface) {
     case 3: return put_pixel24;
     case 4: return put_pixel32;
     }
-    error_at_line(BAD_BYTES_PER_PIXEL, errno, "src/video", 362, "%s", "Invalid BytesPerPixel");
-    std::abort();  // not reached
+    fatal(FATAL_VIDEO_PUT_PIXEL_SIZE, errno, "Invalid BytesPerPixel");
 }
 
 GetPixelFunc video_get_pixel_func(SDL_Surface* surface) {
@@ -167,8 +166,7 @@ GetPixelFunc video_get_pixel_func(SDL_Surface* surface) {
     case 3: return get_pixel24;
     case 4: return get_pixel32;
     }
-    error_at_line(BAD_BYTES_PER_PIXEL, errno, "src/video", 378, "%s", "Invalid BytesPerPixel");
-    std::abort();  // not reached
+    fatal(FATAL_VIDEO_GET_PIXEL_SIZE, errno, "Invalid BytesPerPixel");
 }
 
 namespace {
@@ -220,8 +218,6 @@ void free_texture(const char* name, void* value) {
     std::free(value);
 }
 
-constexpr int LINE_COLOUR_KEY = 242;  // a colour key cannot be set
-constexpr int LINE_NO_MEMORY = 246;   // the record or a frame cannot be made
 
 // Where frame n >= 0 lies in the sheet: frames follow one another left to
 // right, then top to bottom, frame_w pixels apart. The rectangle may reach
@@ -245,19 +241,19 @@ void cut_frames(Sprites* sprites, Uint32 key) {
     const long long row_pixels = static_cast<long long>(rows) * sheet->w;
     sprites->count = static_cast<int>(std::min(MAX_CUT_FRAMES, (row_pixels + sprites->frame_w - 1) / sprites->frame_w));
     sprites->frames = static_cast<SDL_Surface**>(std::calloc(sprites->count, sizeof(SDL_Surface*)));
-    if (!sprites->frames) out_of_memory(LINE_NO_MEMORY);
+    if (!sprites->frames) fatal_out_of_memory(FATAL_VIDEO_SPRITES_MEMORY);
     const SDL_PixelFormat* f = sheet->format;
     for (int n = 0; n < sprites->count; ++n) {
         SDL_Surface* frame = SDL_CreateRGBSurface(SDL_SWSURFACE, sprites->frame_w, sprites->frame_h,
                                                   f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask, f->Amask);
-        if (!frame) fatal(LINE_NO_MEMORY);
+        if (!frame) fail(FATAL_VIDEO_SPRITES_MEMORY);
         sprites->frames[n] = frame;
         SDL_Rect from = frame_rect(sprites, n);
         SDL_Rect to = {0, 0, 0, 0};
         if (SDL_FillRect(frame, nullptr, key) != 0 || SDL_BlitSurface(sheet, &from, frame, &to) != 0) {
-            fatal(LINE_NO_MEMORY);
+            fail(FATAL_VIDEO_SPRITES_MEMORY);
         }
-        if (platform_set_colour_key(frame, key) != 0) fatal(LINE_COLOUR_KEY);
+        if (platform_set_colour_key(frame, key) != 0) fail(FATAL_VIDEO_COLOUR_KEY);
     }
 }
 
@@ -337,7 +333,7 @@ SDL_Surface* video_fit_image(SDL_Surface* image, int width, int height, int* fai
     // nothing to resample from.
     if (image->w <= 0 || image->h <= 0) {
         SDL_SetError("The picture has no pixels");
-        *failed_line = LINE_NO_IMAGE;
+        *failed_line = FATAL_VIDEO_NO_IMAGE.line;
         return nullptr;
     }
     if (width <= 0) width = image->w;
@@ -345,13 +341,13 @@ SDL_Surface* video_fit_image(SDL_Surface* image, int width, int height, int* fai
     SDL_PixelFormat* format = drawing_format();
     if (width == image->w && height == image->h) {
         SDL_Surface* result = SDL_ConvertSurface(image, format, platform_surface_flags);
-        if (!result) *failed_line = LINE_CONVERT;
+        if (!result) *failed_line = FATAL_VIDEO_CONVERT.line;
         return result;
     }
     SDL_Surface* result = SDL_CreateRGBSurface(platform_surface_flags, width, height, format->BitsPerPixel, format->Rmask,
                                                format->Gmask, format->Bmask, format->Amask);
     if (!result) {
-        *failed_line = LINE_RESAMPLE_TARGET;
+        *failed_line = FATAL_VIDEO_RESAMPLE_TARGET.line;
         return nullptr;
     }
     video_resample(image, result);
@@ -361,11 +357,11 @@ SDL_Surface* video_fit_image(SDL_Surface* image, int width, int height, int* fai
 SDL_Surface* video_load_image(const char* name, int width, int height) {
     PictureResult loaded;
     SDL_Surface* image = picture_load(data_path(name), PICTURE_IMAGE, &loaded);
-    if (!image) fatal(LINE_NO_IMAGE, loaded.error_number);
+    if (!image) fail(FATAL_VIDEO_NO_IMAGE, loaded.error_number);
     int failed_line = 0;
     errno = 0;  // what the library leaves, if it fails for the system's reason
     SDL_Surface* result = video_fit_image(image, width, height, &failed_line);
-    if (!result) fatal(failed_line);
+    if (!result) fail(fit_site(failed_line));
     SDL_FreeSurface(image);
     return result;
 }
@@ -383,9 +379,9 @@ Sprites* video_load_sprites(const char* name, int frame_w, int frame_h, int firs
     // Magenta is transparent; run-length encoding the key makes each draw a
     // plain blit that skips the transparent runs.
     const Uint32 key = SDL_MapRGB(sheet->format, 255, 0, 255);
-    if (platform_set_colour_key(sheet, key) != 0) fatal(LINE_COLOUR_KEY);
+    if (platform_set_colour_key(sheet, key) != 0) fail(FATAL_VIDEO_COLOUR_KEY);
     Sprites* sprites = static_cast<Sprites*>(std::malloc(sizeof(Sprites)));
-    if (!sprites) out_of_memory(LINE_NO_MEMORY);
+    if (!sprites) fatal_out_of_memory(FATAL_VIDEO_SPRITES_MEMORY);
     sprites->sheet = sheet;
     sprites->frame_w = frame_w;
     sprites->frame_h = frame_h;
@@ -450,7 +446,7 @@ Texture* video_load_texture(const char* name) {
 
     SDL_Surface* surface = video_load_image(name, TEXTURE_SIZE, TEXTURE_SIZE);
     Texture* texture = static_cast<Texture*>(std::malloc(sizeof(Texture)));
-    if (!texture) out_of_memory(181);
+    if (!texture) fatal_out_of_memory(FATAL_VIDEO_TEXTURE_MEMORY);
 
     video_copy_texels(surface, texture);
     SDL_FreeSurface(surface);

@@ -67,13 +67,16 @@ shot play-held-b
 held=$(race_time play-held-a)
 [ -n "$held" ] && [ "$held" = "$(race_time play-held-b)" ] ||
     fail "pause did not hold the playback: $held, then $(race_time play-held-b)"
+has_banner play-held-b "$BANNER_PAUSED" || fail "a held playback shows no pause banner"
 press p
 wait_screen play-finish 30 has_text "New best time!" 10 214
 wait_screen play-crash 40 has_banner "$BANNER_CRASHED"
 wait_exit "$GAME_PID" 30
 [ "$STATUS" -eq 0 ] || fail "the window playback ended with status $STATUS"
 expect_line "$OUT" "level 1 \"Lap\": finished in $live"
-grep -q '^New best time .* by AAA$' "$OUT" || fail "the playback did not enter the initials"
+grep -q '^Replay: new best time .* by AAA (a replay keeps no record)$' "$OUT" ||
+    fail "the playback did not enter the initials, or did not say a replay keeps no record"
+grep -q '^New best time ' "$OUT" && fail "the playback announced a record as if kept"
 [ "$(md5sum <"$PLAYER_DATA/levels/rec.hi")" = "$HI" ] || fail "a playback changed the best-times file"
 errors=$(game_errors)
 [ -z "$errors" ] || fail "unexpected standard error: $errors"

@@ -15,6 +15,7 @@ mkdir -p "$SHOTS"
 # The player's own data folder, where the game keeps the best times of its
 # own level sets, lies in the work folder: no test touches the real home's.
 export XDG_DATA_HOME="$WORK/player"
+export XDG_CONFIG_HOME="$WORK/config"  # F11's choice is remembered there
 PLAYER_DATA="$XDG_DATA_HOME/gyrotube"
 rm -f "$SHOTS/$TEST_NAME"-*.png  # only this run's screens are left to look at
 

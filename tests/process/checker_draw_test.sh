@@ -90,12 +90,13 @@ else
     has "$CHASM" 30 28DC28 || fail "no ride drawn before the chasm: $(colours "$CHASM" 30)"
 fi
 
-# A folder that cannot be written to: an error per level, status 1.
+# A folder that cannot be written to: a usage error at once, status 2.
 "$CHECK" --draw "$WORK/absent" "$WORK/set.txt" >"$WORK/absent.out" 2>&1
 status=$?
-[ "$status" -eq 1 ] || fail "absent folder: exit status $status"
-grep -q "^$WORK/set.txt:1: error: level 1 \"Course\" not drawn: .*absent/level01.png" "$WORK/absent.out" ||
+[ "$status" -eq 2 ] || fail "absent folder: exit status $status, expected 2 before any level is ridden"
+grep -qx "gyrotube-check: --draw $WORK/absent: No such file or directory" "$WORK/absent.out" ||
     fail "absent folder: no error line: $(cat "$WORK/absent.out")"
+grep -q 'finished in' "$WORK/absent.out" && fail "absent folder: a level was ridden before the error"
 # --draw without a folder is a usage error.
 "$CHECK" --draw >/dev/null 2>&1
 status=$?

@@ -99,19 +99,73 @@ status=$?
 
 # Usage: status 2 and the usage line on standard error; --help on standard
 # output, status 0.
-for args in "--verbose $SET" "$SET $SET" "-q"; do
+for args in "--verbose $SET" "$SET $SET" "-q" "--quiet --quiet $SET" "--draw $WORK --draw=$WORK $SET" \
+    "--replays= $SET" "--draw" "--quiet=yes $SET"; do
     # shellcheck disable=SC2086
     "$CHECK" $args >"$WORK/usage.out" 2>"$WORK/usage.err"
     status=$?
     [ "$status" -eq 2 ] || fail "gyrotube-check $args: exit status $status, expected 2"
     [ -s "$WORK/usage.out" ] && fail "gyrotube-check $args: standard output: $(cat "$WORK/usage.out")"
-    grep -qF "Usage: gyrotube-check [--quiet] [--draw DIR] [--replays DIR] [LEVELSET]" "$WORK/usage.err" ||
+    grep -qF "Usage: gyrotube-check [--quiet] [--draw DIR] [--replays DIR] [--] [LEVELSET]" "$WORK/usage.err" ||
         fail "gyrotube-check $args: no usage line: $(cat "$WORK/usage.err")"
 done
+# The game's wording: the word at fault quoted, and where help is.
+"$CHECK" --verbose "$SET" 2>&1 | grep -qxF "gyrotube-check: unknown option '--verbose'" ||
+    fail "an unknown option is not worded as the game words it"
+"$CHECK" --verbose "$SET" 2>&1 | grep -qxF "Try 'gyrotube-check --help' for more information." ||
+    fail "a usage error does not say where help is"
+# A folder to write into that is missing, or not a folder, is refused before
+# any level is ridden: status 2 at once, and nothing on standard output.
+touch "$WORK/plain-file"
+for args in "--draw $WORK/missing" "--replays=$WORK/plain-file" "--draw $WORK --replays $WORK/missing"; do
+    # shellcheck disable=SC2086
+    "$CHECK" $args "$SET" >"$WORK/folder.out" 2>"$WORK/folder.err"
+    status=$?
+    [ "$status" -eq 2 ] || fail "gyrotube-check $args: exit status $status, expected 2"
+    [ -s "$WORK/folder.out" ] && fail "gyrotube-check $args: rode levels first: $(cat "$WORK/folder.out")"
+    grep -q '^gyrotube-check: --\(draw\|replays\) ' "$WORK/folder.err" ||
+        fail "gyrotube-check $args: no reason: $(cat "$WORK/folder.err")"
+done
+# The folder where the game keeps the player's best runs of the set (beside
+# its best-times file) is never written over with routes.
+"$CHECK" --replays "$WORK" "$SET" >"$WORK/own.out" 2>"$WORK/own.err"
+status=$?
+[ "$status" -eq 2 ] || fail "--replays into the player's best runs: exit status $status, expected 2"
+grep -q "^gyrotube-check: --replays $WORK: the game keeps the player's own best runs" "$WORK/own.err" ||
+    fail "--replays into the player's best runs: $(cat "$WORK/own.err")"
+
+# "--" ends the options (a relative level set is the game's own: this one is
+# absolute), "=" joins an option and its folder, --version answers.
+mkdir -p "$WORK/drawn"
+printf 'Good|Tester|%s|%s\n' "$WORK/good.png" "$WORK/wall.png" >"$WORK/-dashed.txt"
+"$CHECK" --quiet --draw="$WORK/drawn" -- "$WORK/-dashed.txt" >"$WORK/dashed.out" 2>&1 ||
+    fail "a level set named after --: $(cat "$WORK/dashed.out")"
+[ -n "$(ls "$WORK/drawn")" ] || fail "--draw=DIR drew nothing"
+"$CHECK" --version | grep -qx 'gyrotube-check [0-9][0-9.]*' || fail "--version: $("$CHECK" --version 2>&1)"
+
+# Names the run-up screen cannot show as written: a note with the line, and
+# the set is still sound. Level 1's name may take 20 characters, level 10's 19
+# (beside "99:59.99"); an author 31 (beside the initials); the font is ASCII.
+NAMES="$WORK/names.txt"
+for i in $(seq 10); do
+    case $i in
+    1) printf '%s|%s' "Twenty chars exactly" "Thirty-one characters, exactly." ;;
+    2) printf '%s|%s' "Twenty-one characters" "Thirty-two characters, precisely" ;;
+    3) printf '%s|%s' "Café" "Tester" ;;
+    10) printf '%s|%s' "Twenty chars exactly" "Tester" ;;
+    *) printf '%s|%s' "Level" "Tester" ;;
+    esac
+    printf '|%s|%s\n' "$WORK/good.png" "$WORK/wall.png"
+done >"$NAMES"
+"$CHECK" "$NAMES" >"$WORK/names.out" 2>&1 || fail "long names are no fault: $(cat "$WORK/names.out")"
+grep ': note: ' "$WORK/names.out" | sed 's/ note: the \([a-z]*\) .*/ \1/' >"$WORK/names.notes"
+printf '%s\n' "$NAMES:2: name" "$NAMES:2: author" "$NAMES:3: name" "$NAMES:10: name" |
+    cmp -s - "$WORK/names.notes" || fail "notes on names: $(grep note "$WORK/names.out")"
+
 "$CHECK" --help >"$WORK/help.out" 2>&1
 status=$?
 [ "$status" -eq 0 ] || fail "--help: exit status $status"
-for text in "Usage: gyrotube-check [--quiet] [--draw DIR] [--replays DIR] [LEVELSET]" "levels/default.txt" "--quiet" \
+for text in "Usage: gyrotube-check [--quiet] [--draw DIR] [--replays DIR] [--] [LEVELSET]" "levels/default.txt" "--quiet" \
     "Exit status: 0 when every level is sound and can be finished, 1 otherwise,"; do
     grep -qF -- "$text" "$WORK/help.out" || fail "--help lacks: $text"
 done

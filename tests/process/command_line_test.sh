@@ -38,4 +38,7 @@ status=$?
 [ "$status" -eq 1 ] || fail "no display: exit status $status, not 1"
 grep -q '^\./gyrotube:src/video:59: x11,wayland,kmsdrm not available' err ||
     fail "no display: no fatal line naming the drivers tried: $(cat err)"
+# The library's reason alone: no system error left over from before.
+grep -qx '\./gyrotube:src/video:59: x11,wayland,kmsdrm not available' err ||
+    fail "no display: the fatal line carries more than the reason: $(cat err)"
 finish

@@ -37,6 +37,9 @@ for report in "$CHECKED"/*.report; do
     [ "$count" -gt 0 ] || fail "$name: the checker finished no level: $(cat "$report")"
     replays=()
     for n in $(cut -d' ' -f2 "$WORK/$name.expected"); do replays+=(--play "$CHECKED/$name/$name-$n.replay"); done
+    # A route carries the default record, 99:59.99, not a number no clock shows.
+    bests=$(sed -n 's/^level [0-9]* best \([0-9]*\) map .*/\1/p' "$CHECKED/$name"/*.replay | sort -u)
+    [ "$bests" = 599999 ] || fail "$name: the routes' records are not the default 599999: $bests"
     OUT="$WORK/$name.out"
     ERR="$WORK/$name.play-err"
     (cd "$GAME_DIR" && ./gyrotube --headless "${replays[@]}") >"$OUT" 2>"$ERR"

@@ -88,7 +88,7 @@ while IFS='|' read -r name path message; do
     guarded "$GAME_DIR/gyrotube" --headless --play "$path" >"$WORK/hostile.out" 2>"$WORK/hostile.err"
     STATUS=$?
     [ "$STATUS" -eq 1 ] || fail "$name: status $STATUS, expected 1: $(head -c 300 "$WORK/hostile.err")"
-    grep -qF -- ": $path: $message" "$WORK/hostile.err" ||
+    grep -qF -- "${path:+: $path}: $message" "$WORK/hostile.err" ||
         fail "$name: expected '$path: $message' on standard error, got: $(head -c 300 "$WORK/hostile.err")"
     grep -q '^Playing replay' "$WORK/hostile.out" && fail "$name: played"
 done <<EOF
@@ -119,6 +119,24 @@ for name in crlf newline; do
     grep '^level' "$WORK/good.out" | cmp -s - <(grep '^level' "$WORK/$name.out") ||
         fail "$name: not ridden as the good replay: $(grep '^level' "$WORK/$name.out")"
 done
+
+# A chain is checked whole before any of it is ridden: a damaged replay, a
+# level ridden but not listed, or a level set that cannot be read, after a
+# good one, stops the game before the good one plays.
+sed '2s|^set .*|set /nowhere/set.txt|' "$GOOD" >"$WORK/no-set.replay"
+while IFS='|' read -r name line message; do
+    "$GAME_DIR/gyrotube" --headless --play "$WORK/good.replay" --play "$WORK/$name.replay" \
+        >"$WORK/chain.out" 2>"$WORK/chain.err"
+    STATUS=$?
+    [ "$STATUS" -eq 1 ] || fail "chain with $name: status $STATUS, expected 1"
+    grep -qF -- "$WORK/$name.replay:$line: $message" "$WORK/chain.err" ||
+        fail "chain with $name: expected '$WORK/$name.replay:$line: $message', got: $(cat "$WORK/chain.err")"
+    grep -q '^level [0-9]' "$WORK/chain.out" && fail "chain with $name: the good replay was ridden first"
+done <<EOF
+version|1|replay version 3 is not known
+level not listed|3|level 2 is ridden but not listed
+no-set|2|the level set "/nowhere/set.txt" cannot be loaded: No such file or directory
+EOF
 
 # A map changed since the recording: the same file, one more ring.
 cp "$GOOD" "$WORK/changed.replay"

@@ -393,6 +393,10 @@ TEST(BestTimesFile, ThePlayersFolderForRelativeSetsBesideAbsoluteOnes) {
         {"/players", "/abs/dir.x/set.lvl", "/abs/dir.x/set.hi", "/abs/dir.x/set.hi"},
         {nullptr, "levels/default.txt", "levels/default.hi", "levels/default.hi"},
         {nullptr, "/abs/set.txt", "/abs/set.hi", "/abs/set.hi"},
+        // One set, one file, however it is spelled.
+        {"/players", "./levels/default.txt", "/players/gyrotube/levels/default.hi", "levels/default.hi"},
+        {"/players", "levels//./default.txt", "/players/gyrotube/levels/default.hi", "levels/default.hi"},
+        {"/players", "data/../levels/default.txt", "/players/gyrotube/levels/default.hi", "levels/default.hi"},
     };
     fixture::ScopedEnv home("HOME", nullptr);
     for (const auto& c : cases) {
@@ -402,6 +406,24 @@ TEST(BestTimesFile, ThePlayersFolderForRelativeSetsBesideAbsoluteOnes) {
         EXPECT_STREQ(path, PLAYER_FOLDER ? c.in_player_folder : c.as_named) << c.level_set;
         std::free(path);
     }
+}
+
+// A relative name that climbs out of the game's folder is the set at the
+// absolute path it leads to: its records beside it, never above the
+// player's folder, and no folders made on the way.
+TEST(BestTimesFile, ARelativeNameThatClimbsOutIsTakenAsTheAbsolutePath) {
+    fixture::ScopedEnv xdg("XDG_DATA_HOME", "/players");
+    std::string game = data_path("");
+    game.pop_back();  // the trailing "/"
+    const std::string above = game.substr(0, game.rfind('/'));
+    for (const char* name : {"../mine/set.txt", "levels/../../mine/set.txt", "./../mine/./set.txt"}) {
+        char* path = levels_best_times_file(name, true);
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(std::string(path), above + "/mine/set.hi") << name;
+        std::free(path);
+    }
+    struct stat st;
+    EXPECT_NE(stat("/players", &st), 0) << "no folder made for a set outside the game's folder";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // game_update as the controls drive it.
 #include "game_world.h"
 #include "platform.h"
+#include "session.h"
 
 #include <gtest/gtest.h>
 
@@ -276,3 +277,33 @@ TEST_F(NameEntry, ARecordPastTheEndExtendsTheFileWithIgnoredRecords) {
 }
 
 }  // namespace
+
+// A player who quits at the letter grid (Escape, the window closed, a
+// signal) keeps the record, with the letters entered so far and spaces for
+// the rest, as End would: otherwise a worse time later is greeted as a record.
+TEST_F(NameEntry, QuittingAtTheGridKeepsTheRecordWithTheLettersSoFar) {
+    const struct {
+        int letters;           // chosen before the quit
+        const char* initials;  // kept
+    } cases[] = {{0, "   "}, {1, "A  "}, {2, "AB "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.initials);
+        load_set(1, "");
+        finish_race();
+        for (int i = 0; i < c.letters; ++i) {
+            hold_until(CTRL_RIGHT, i);
+            run(CTRL_ACTION);
+            run(NONE);
+        }
+        hold_until(CTRL_RIGHT, 5);  // the cursor on F: shown, not entered
+        fixture::CaptureStdout out;
+        EXPECT_TRUE(session_quit());
+        EXPECT_EQ(out.text(), std::string("New best time 1:05.04 by ") + c.initials + "\n");
+        EXPECT_STREQ(levels_set.levels[0].best_initials, c.initials);
+        EXPECT_EQ(best_times(), record(RACE_CS, c.initials));
+        EXPECT_EQ(game_ride.state, STATE_FINISHED);
+        fixture::CaptureStdout again;
+        EXPECT_TRUE(session_quit());
+        EXPECT_EQ(again.text(), "") << "a second quit keeps nothing more";
+    }
+}

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -186,6 +187,87 @@ TEST(MainLoop, ALostFocusPausesOnlyARunningRace) {
         EXPECT_EQ(flags, CTRL_UP) << "state " << c.state << ": one press only";
     }
     timer_set_clock(nullptr, nullptr);
+}
+
+// The focus lost in the run-up: the run-up goes on, the race waits from its
+// first pass, and once the player is back (the focus regained, or a key
+// pressed) a race runs as ever.
+TEST(MainLoop, ARaceStartedWhileThePlayerIsAwayWaits) {
+    ASSERT_NE(video_init(0), nullptr);  // the event queue
+    timer_set_clock(fake_ticks, fake_delay);
+    timer_init(37);
+    const auto send = [](const SDL_Event& event) {
+        SDL_Event copy = event;
+        ASSERT_EQ(SDL_PushEvent(&copy), 0);
+        ControlFlags ignored = 0;
+        ASSERT_TRUE(main_poll_events(&ignored));
+    };
+    SDL_Event lost{};
+    lost.type = SDL_ACTIVEEVENT;
+    lost.active.gain = 0;
+    lost.active.state = SDL_APPINPUTFOCUS;
+    SDL_Event gained = lost;
+    gained.active.gain = 1;
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_UP;
+    const struct {
+        const char* back;  // how the player comes back: null, not at all
+        const SDL_Event* event;
+    } cases[] = {{nullptr, nullptr}, {"focus regained", &gained}, {"a key pressed", &key}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.back ? c.back : "still away");
+        main_away = false;
+        game_ride.state = STATE_RUNUP;
+        send(lost);
+        ControlFlags flags = CTRL_UP;
+        tick_and_hold(&flags);
+        EXPECT_EQ(flags, CTRL_UP) << "the run-up has nothing to pause";
+        game_ride.state = STATE_RUNUP;
+        flags = CTRL_UP;
+        tick_and_hold(&flags);
+        EXPECT_EQ(flags, CTRL_UP);
+        if (c.event) send(*c.event);
+        game_ride.state = STATE_RACE;  // the start line crossed
+        flags = CTRL_UP;
+        tick_and_hold(&flags);
+        EXPECT_EQ(flags, c.event ? CTRL_UP : CTRL_UP | CTRL_PAUSE);
+    }
+    SDL_Event drain;
+    while (SDL_PollEvent(&drain)) {
+    }
+    main_away = false;
+    timer_set_clock(nullptr, nullptr);
+}
+
+// A direction held across the finish line does not move the letter grid's
+// cursor: the grid takes it only once it has been released.
+TEST(MainLoop, DirectionsHeldIntoTheGridWaitForARelease) {
+    fixture::LevelsInMemory levels{{std::vector<std::uint32_t>(8, 0xFFFFFFFFu)}};
+    levels_set = levels.set();
+    game_ride = ride_title(levels_set);
+    game_ride.state = STATE_NAME_ENTRY;
+    game_ride.countdown = -1;
+    std::memcpy(game_ride.name, "___", 4);
+    timer_set_clock(fake_ticks, fake_delay);
+    timer_init(37);
+    const struct {
+        ControlFlags held;
+        int cursor;  // after the pass
+    } passes[] = {
+        {CTRL_DOWN, 0},              // held when the grid appeared
+        {CTRL_DOWN, 0},
+        {CTRL_DOWN | CTRL_RIGHT, 1}, // a new direction counts at once
+        {0, 1}, {0, 1}, {0, 1}, {0, 1},
+        {CTRL_DOWN, 1},              // pressed again: taken once the grid looks
+        {CTRL_DOWN, 9},
+    };
+    for (const auto& p : passes) {
+        main_pass(p.held, 1, true, p.held, nullptr);
+        EXPECT_EQ(game_ride.cursor, p.cursor) << "held " << int{p.held};
+    }
+    timer_set_clock(nullptr, nullptr);
+    levels_set = {};
 }
 
 #else

@@ -221,6 +221,9 @@ TEST(DesktopWindow, FocusIsLostToAnotherWindowOrByMinimising) {
         }
         EXPECT_EQ(platform_focus_lost(event), c.lost) << int{c.type} << " gain " << int{c.gain} << " state "
                                                      << int{c.state};
+        const bool gained = c.type == SDL_ACTIVEEVENT && c.gain == 1 && (c.state & SDL_APPINPUTFOCUS);
+        EXPECT_EQ(platform_focus_gained(event), gained) << int{c.type} << " gain " << int{c.gain} << " state "
+                                                        << int{c.state};
     }
 }
 
@@ -311,6 +314,27 @@ TEST(PlayerFiles, TheMissingFoldersOnTheWayAreMadePrivateOnlyWhenAsked) {
     EXPECT_EQ(mode(dir.file("share/gyrotube")), 0700);
     EXPECT_EQ(mode(dir.file("share/gyrotube/packs")), 0700);
     EXPECT_EQ(mode(file), -1) << "the file itself is the caller's to make";
+}
+
+// F11's choice is kept for the next session in the player's configuration
+// folder; a game with nothing kept, or something else kept, starts full screen.
+TEST(DesktopWindow, TheDisplayModeChosenIsRememberedBetweenSessions) {
+    fixture::TempDir dir;
+    fixture::ScopedEnv config("XDG_CONFIG_HOME", dir.file("config").c_str());
+    EXPECT_TRUE(platform_starts_full_screen()) << "nothing kept yet";
+    platform_remember_full_screen(false);
+    EXPECT_EQ(fixture::read_file(dir.file("config/gyrotube/display")), "window\n");
+    EXPECT_FALSE(platform_starts_full_screen());
+    platform_remember_full_screen(true);
+    EXPECT_TRUE(platform_starts_full_screen());
+    fixture::write_file(dir.file("config/gyrotube/display"), "a window, please\n");
+    EXPECT_TRUE(platform_starts_full_screen()) << "what the game did not write counts for nothing";
+    {
+        fixture::ScopedEnv no_config("XDG_CONFIG_HOME", nullptr);
+        fixture::ScopedEnv no_home("HOME", nullptr);
+        platform_remember_full_screen(false);  // nowhere to keep it: silent
+        EXPECT_TRUE(platform_starts_full_screen());
+    }
 }
 
 #else

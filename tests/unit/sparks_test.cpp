@@ -111,6 +111,21 @@ TEST(SparkMoves, OnlyLivingSparksMoveAndLifeMayEndBelowZero) {
     EXPECT_EQ(pool[2].life, -1);
 }
 
+// An update of hours of frame periods (a crafted replay's) moves a living
+// spark off the screen without overflowing its position, either way.
+TEST(SparkMoves, AnUpdateOfAnyLengthStaysInRange) {
+    Spark pool[2] = {
+        {1000, 2000, 1280, -1622, 5},
+        {-1000, -2000, -1280, 1622, 5},
+    };
+    sparks_update(pool, 2, 2000000000);
+    EXPECT_EQ(pool[0].x, INT32_MAX);
+    EXPECT_EQ(pool[0].y, INT32_MIN);
+    EXPECT_EQ(pool[1].x, INT32_MIN);
+    EXPECT_EQ(pool[1].y, INT32_MAX);
+    EXPECT_LE(pool[0].life, 0);
+}
+
 class SparkDrawing : public ::testing::Test {
 protected:
     SDL_Surface* surface = nullptr;

@@ -411,7 +411,7 @@ describe('the game in headless Chromium', () => {
         await waitForScreen(tab, 'after-replay', 'the title after the replay', (s) =>
             hasSprite(s, sheets.splash, BANNER_TITLE, CENTRE, BANNER_Y));
         const log = await tab.evaluate(() => Module.log);
-        assert.ok(log.some((line) => line.startsWith('New best time')), 'the watched ride set a record');
+        assert.ok(log.some((line) => /^(New best time|Replay: new best time) /.test(line)), 'the watched ride set a record');
         assert.deepEqual(log.filter((line) => line.startsWith('Best run kept')), [],
             "the watched ride was kept as the player's best run");
     });

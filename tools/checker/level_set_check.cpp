@@ -3,6 +3,7 @@
 #include "cache.h"
 #include "levels.h"
 #include "levelset.h"
+#include "screens.h"
 #include "picture.h"
 #include "tunnel.h"
 
@@ -70,6 +71,33 @@ void check_pictures(LevelEntry& level, std::vector<Problem>& problems) {
     }
 }
 
+// What the run-up screen cannot show as written: a name or author that
+// runs over the record beside it, characters the font has no glyph for.
+void note_what_does_not_fit(const LevelEntry& level, int number, std::vector<Problem>& notes) {
+    const struct {
+        const char* what;
+        const std::string& text;
+        int longest;
+        const char* over;
+    } fields[] = {{"name", level.name, screens_longest_name(number), "the record's time"},
+                  {"author", level.author, screens_longest_author(), "the record's initials"}};
+    for (const auto& field : fields) {
+        if (static_cast<int>(field.text.size()) > field.longest) {
+            notes.push_back({level.line, std::string("the ") + field.what + " " + quoted(field.text) + " is " +
+                                             std::to_string(field.text.size()) + " characters long; beyond " +
+                                             std::to_string(field.longest) + " it runs over " + field.over +
+                                             " on the run-up screen"});
+        }
+        for (const char c : field.text) {
+            if (screens_font_has(c)) continue;
+            notes.push_back({level.line, std::string("the ") + field.what + " " + quoted(field.text) +
+                                             " holds characters the font lacks (printable ASCII only); they show "
+                                             "as gaps"});
+            break;
+        }
+    }
+}
+
 // Reads the level lines with the game's own reader, every fault listed.
 void read_levels(std::FILE* file, LevelSetCheck& check) {
     LevelSetReader reader = levelset_reader(file);
@@ -82,6 +110,7 @@ void read_levels(std::FILE* file, LevelSetCheck& check) {
             level.author = line.fields[1];
             level.map_path = line.fields[2];
             level.texture_path = line.fields[3];
+            note_what_does_not_fit(level, static_cast<int>(check.levels.size()) + 1, check.notes);
         } else {
             check.problems.push_back({line.line, line_fault(line)});
         }

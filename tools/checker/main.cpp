@@ -2,16 +2,20 @@
 // level for a way to the finish with the game's own rules.
 
 #include "level_set_check.h"
+#include "levels.h"
 #include "replay.h"
 #include "route_draw.h"
 #include "route_search.h"
 #include "tunnel.h"
+#include "version.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -21,7 +25,7 @@ constexpr int EXIT_SOUND = 0;
 constexpr int EXIT_PROBLEMS = 1;
 constexpr int EXIT_USAGE = 2;
 
-constexpr const char* USAGE = "Usage: gyrotube-check [--quiet] [--draw DIR] [--replays DIR] [LEVELSET]\n";
+constexpr const char* USAGE = "Usage: gyrotube-check [--quiet] [--draw DIR] [--replays DIR] [--] [LEVELSET]\n";
 
 constexpr const char* HELP =
     "Checks a Gyrotube level set the way the game reads it, and rides every level\n"
@@ -67,9 +71,13 @@ constexpr const char* HELP =
     "                   file name without its extension; N: the level number),\n"
     "                   for \"gyrotube --play\"\n"
     "  --help           print this text\n"
+    "  --version        print the version\n"
+    "An option's folder may also follow \"=\" (--draw=DIR); each option is given\n"
+    "once; \"--\" ends the options. The folders of --draw and --replays must\n"
+    "exist and be writable before any level is ridden.\n"
     "\n"
     "Exit status: 0 when every level is sound and can be finished, 1 otherwise,\n"
-    "2 for a usage error.\n";
+    "2 for a usage error or a folder that cannot be written.\n";
 
 std::FILE* const out = stdout;  // the report
 
@@ -98,12 +106,14 @@ std::string printable(const std::string& text) {
 }
 
 // The replay of a route: from the level's run-up, one frame period per
-// update, with no best time to beat (as the search rides it).
+// update. The search rides with no record to beat; the replay carries the
+// default record (99:59.99), which every route beats as well, so that a
+// player watching it sees the time a level has before anyone finished it.
 bool write_replay(const char* dir, const char* set, int number, const RouteResult& route) {
     Replay replay;
     replay.level_set = set;
     replay.start = number;
-    replay.levels.push_back({number, INT_MAX, route.map_fingerprint, 0});
+    replay.levels.push_back({number, RIDE_DEFAULT_BEST_TIME, route.map_fingerprint, 0});
     for (const ControlFlags flags : route.controls) replay_append(&replay, flags, 1);
 
     std::string stem = set;
@@ -126,6 +136,48 @@ void print_error(const char* set, int line, const std::string& text) {
     }
 }
 
+// A usage error, worded as the game words its own.
+int usage_error(const char* reason, const char* word) {
+    std::fprintf(stderr, "gyrotube-check: %s '%s'\n%sTry 'gyrotube-check --help' for more information.\n", reason,
+                 word, USAGE);
+    return EXIT_USAGE;
+}
+
+// A folder the checker writes into: it must exist and take new files, known
+// before a search that may run for minutes.
+bool writable_folder(const char* option, const char* folder) {
+    struct stat status;
+    const char* problem = nullptr;
+    if (stat(folder, &status) != 0) {
+        problem = std::strerror(errno);
+    } else if (!S_ISDIR(status.st_mode)) {
+        problem = "not a folder";
+    } else if (access(folder, W_OK | X_OK) != 0) {
+        problem = std::strerror(errno);
+    }
+    if (!problem) return true;
+    std::fprintf(stderr, "gyrotube-check: %s %s: %s\n", option, printable(folder).c_str(), problem);
+    return false;
+}
+
+// Whether folder is where the game keeps the best runs of the level set at
+// set_path (beside its best-times file), which the routes' names would
+// overwrite.
+bool holds_best_runs(const char* folder, const char* set_path) {
+    char* best_times = levels_best_times_file(set_path, false);
+    if (!best_times) return false;
+    std::string records = best_times;
+    std::free(best_times);
+    const std::size_t slash = records.rfind('/');
+    records = slash == std::string::npos ? "." : records.substr(0, slash + 1);
+    char* a = realpath(folder, nullptr);
+    char* b = realpath(records.c_str(), nullptr);
+    const bool same = a && b && std::strcmp(a, b) == 0;
+    std::free(a);
+    std::free(b);
+    return same;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,31 +185,56 @@ int main(int argc, char** argv) {
     const char* set = nullptr;
     const char* replays = nullptr;
     const char* draw_dir = nullptr;
+    bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0) {
-            std::fputs(USAGE, stdout);
-            std::fputs(HELP, stdout);
-            return EXIT_SOUND;
-        }
-        if (std::strcmp(arg, "--quiet") == 0) {
-            quiet = true;
-        } else if (std::strcmp(arg, "--replays") == 0 || std::strcmp(arg, "--draw") == 0) {
-            const char** folder = std::strcmp(arg, "--draw") == 0 ? &draw_dir : &replays;
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "gyrotube-check: %s needs a folder\n%s", arg, USAGE);
-                return EXIT_USAGE;
-            }
-            *folder = argv[++i];
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            std::fprintf(stderr, "gyrotube-check: unknown option %s\n%s", arg, USAGE);
-            return EXIT_USAGE;
-        } else if (set) {
-            std::fprintf(stderr, "gyrotube-check: one level set at a time\n%s", USAGE);
-            return EXIT_USAGE;
-        } else {
+        if (options_ended || arg[0] != '-' || arg[1] == '\0') {
+            if (set) return usage_error("one level set at a time; also given", arg);
             set = arg;
+            continue;
         }
+        if (std::strcmp(arg, "--") == 0) {
+            options_ended = true;
+            continue;
+        }
+        const char* equals = std::strchr(arg, '=');
+        const std::string name = equals ? std::string(arg, static_cast<std::size_t>(equals - arg)) : arg;
+        const char* value = equals ? equals + 1 : nullptr;
+        if (name == "--help" || name == "--version" || name == "--quiet") {
+            if (value) return usage_error("no argument allowed in", arg);
+            if (name == "--help") {
+                std::fputs(USAGE, stdout);
+                std::fputs(HELP, stdout);
+                return EXIT_SOUND;
+            }
+            if (name == "--version") {
+                std::printf("gyrotube-check %s\n", GYROTUBE_VERSION);
+                return EXIT_SOUND;
+            }
+            if (quiet) return usage_error("an option given twice:", arg);
+            quiet = true;
+        } else if (name == "--replays" || name == "--draw") {
+            const char** folder = name == "--draw" ? &draw_dir : &replays;
+            if (*folder) return usage_error("an option given twice:", arg);
+            if (!value) {
+                if (i + 1 >= argc) return usage_error("missing argument to", arg);
+                value = argv[++i];
+            }
+            if (value[0] == '\0') return usage_error("an empty folder given to", name.c_str());
+            *folder = value;
+        } else {
+            return usage_error("unknown option", arg);
+        }
+    }
+    if ((draw_dir && !writable_folder("--draw", draw_dir)) || (replays && !writable_folder("--replays", replays))) {
+        return EXIT_USAGE;
+    }
+    if (replays && holds_best_runs(replays, set ? set : DEFAULT_LEVEL_SET)) {
+        std::fprintf(stderr,
+                     "gyrotube-check: --replays %s: the game keeps the player's own best runs of this level set "
+                     "there, under the same names; choose another folder\n",
+                     printable(replays).c_str());
+        return EXIT_USAGE;
     }
     if (!set) set = DEFAULT_LEVEL_SET;
     const std::string shown_set = printable(set);
@@ -215,7 +292,11 @@ int main(int argc, char** argv) {
 
     if (!quiet) {
         for (const Problem& note : check.notes) {
-            std::fprintf(out, "%s: note: %s\n", shown_set.c_str(), printable(note.text).c_str());
+            if (note.line > 0) {
+                std::fprintf(out, "%s:%d: note: %s\n", shown_set.c_str(), note.line, printable(note.text).c_str());
+            } else {
+                std::fprintf(out, "%s: note: %s\n", shown_set.c_str(), printable(note.text).c_str());
+            }
         }
         const std::size_t count = check.levels.size();
         const char* levels = count == 1 ? "level" : "levels";
