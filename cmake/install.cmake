@@ -21,15 +21,16 @@ set(GYROTUBE_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/gyrotube" CACHE STRING
 get_filename_component(gyrotube_full_bindir "${CMAKE_INSTALL_BINDIR}" ABSOLUTE BASE_DIR "${CMAKE_INSTALL_PREFIX}")
 get_filename_component(gyrotube_full_datadir "${GYROTUBE_INSTALL_DATADIR}" ABSOLUTE BASE_DIR "${CMAKE_INSTALL_PREFIX}")
 file(RELATIVE_PATH GYROTUBE_INSTALLED_DATA "${gyrotube_full_bindir}" "${gyrotube_full_datadir}")
-if(GYROTUBE_CONSOLE)
+if(GYROTUBE_CONSOLE OR EMSCRIPTEN)
   set(GYROTUBE_INSTALLED_DATA_VALUE "nullptr")
 else()
   set(GYROTUBE_INSTALLED_DATA_VALUE "\"${GYROTUBE_INSTALLED_DATA}\"")
 endif()
 configure_file(${CMAKE_SOURCE_DIR}/cmake/install_paths.h.in ${CMAKE_BINARY_DIR}/generated/install_paths.h @ONLY)
 
-# The handheld build keeps everything in the game's own folder: nothing to install.
-if(NOT GYROTUBE_CONSOLE)
+# The handheld build keeps everything in the game's own folder, and the
+# browser's page is its folder (cmake/web.cmake): nothing to install.
+if(NOT GYROTUBE_CONSOLE AND NOT EMSCRIPTEN)
   install(TARGETS gyrotube gyrotube-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # Best-times files left in the build folder by earlier versions stay there.
   install(DIRECTORY ${GYROTUBE_BIN_DIR}/data ${GYROTUBE_BIN_DIR}/levels

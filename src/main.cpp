@@ -225,6 +225,75 @@ void choose_ghosts(const Options& options, const char* level_set) {
     ghost_check(levels_set, game_ride);
 }
 
+// The player's controls: those held, and the presses since the last update.
+ControlFlags live_flags;
+const char* live_level_set;  // the level set the player plays
+
+// A replay the player chose while the game runs (platform_replay_chosen),
+// watched at the pacer's speed: its next pass, and the frame periods due that
+// its passes have not used yet.
+bool watching;
+ControlFlags watch_flags;
+int watch_frames;
+int watch_owed;
+
+std::string watched_path;  // the replay being watched (the session keeps a pointer to it)
+
+// Starts watching the replay at path (a malloc block, freed here), each
+// level's outcome reported on standard output; a replay refused ends the
+// program, as one given on the command line does.
+void watch(char* path) {
+    watched_path = path;
+    std::free(path);
+    session_load_replays({watched_path.c_str()});
+    session_check_replays();
+    session_report(stdout);
+    session_play(0);
+    watching = session_next(&watch_flags, &watch_frames);
+    watch_owed = 0;
+}
+
+// The replay's passes that frames more periods make due; at its end, the
+// player's own game again, at the title.
+void watch_on(int frames) {
+    // A page that was hidden skips ahead by one period, as the live game.
+    watch_owed += platform_pass(frames, timer_period, false, false).frames;
+    while (watching && watch_owed >= watch_frames) {
+        watch_owed -= watch_frames;
+        main_pass(watch_flags, watch_frames, false, live_flags, video_surface());
+        watching = session_next(&watch_flags, &watch_frames);
+    }
+    if (watching) return;
+    session_end();
+    session_report(nullptr);
+    game_load_level_set(live_level_set);
+    if (platform_takes_options) session_keep_best_runs(live_level_set);
+}
+
+// One pass of the live game: the events, then, once a frame is due (waiting
+// for it when the platform lets the pass wait), the update and the frame.
+// Presses wait for the next update. False on a quit, with live_status set.
+int live_status;  // the program's exit status once the player quits
+bool live_pass(bool wait) {
+    if (char* path = platform_replay_chosen()) watch(path);
+    if (!main_poll_events(&live_flags)) {
+        live_status = session_quit() ? 0 : 1;
+        return false;
+    }
+    const int frames = wait ? timer_tick() : timer_due();
+    if (frames == 0) return true;
+    main_apply_volume(&live_flags);
+    // The display mode may have been set again, with a new surface.
+    if (watching) {
+        watch_on(frames);
+    } else {
+        main_pass(live_flags, frames, true, live_flags, video_surface());
+    }
+    video_present();
+    live_flags &= static_cast<ControlFlags>(~PER_PASS_FLAGS);
+    return true;
+}
+
 // The other display mode: a window (the one the library scales) or full
 // screen, set again rather than toggled.
 void switch_display_mode() {
@@ -244,7 +313,7 @@ void main_show_loading_screen(SDL_Surface* surface) {
     // On a display of another depth the drawing surface is the shadow, which
     // only video_present puts on the screen.
     if (surface == video_screen) {
-        SDL_Flip(surface);
+        platform_flip(surface);
     } else {
         video_present();
     }
@@ -456,13 +525,7 @@ int main_run(int argc, char** argv) {
     if (platform_takes_options) session_keep_best_runs(level_set);
     timer_init(RIDE_RATE);
 
-    ControlFlags flags = 0;
-    for (;;) {
-        flags &= static_cast<ControlFlags>(~PER_PASS_FLAGS);
-        if (!main_poll_events(&flags)) return session_quit() ? 0 : 1;
-        main_apply_volume(&flags);
-        // The display mode may have been set again, with a new surface.
-        main_pass(flags, timer_tick(), true, flags, video_surface());
-        video_present();
-    }
+    live_level_set = level_set;
+    platform_run_loop(live_pass);
+    return live_status;
 }

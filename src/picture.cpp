@@ -1,5 +1,7 @@
 #include "picture.h"
 
+#include "platform.h"
+
 #include <SDL_endian.h>
 #include <SDL_image.h>
 #include <png.h>
@@ -249,7 +251,7 @@ void copy_palette(PngRead* read) {
             colours[i].b = palette[i].blue;
         }
     }
-    SDL_SetColors(read->surface, colours, 0, SURFACE_PALETTE_SIZE);
+    platform_set_colours(read->surface, colours, SURFACE_PALETTE_SIZE);
 }
 
 // Decodes the PNG in read->stream (at its start) into read->surface; false
@@ -386,7 +388,7 @@ SDL_Surface* read_other(std::FILE* stream, const char* name, PictureUse use, Pic
         return nullptr;
     }
     std::rewind(stream);
-    SDL_RWops* source = SDL_RWFromFP(stream, 0);
+    SDL_RWops* source = SDL_RWFromFP(stream, SDL_FALSE);
     if (!source) {
         set_reason(result, 0, std::string(name) + ": " + SDL_GetError());
         return nullptr;

@@ -1,9 +1,12 @@
 // The platform: what the machine the game runs on provides, behind one
 // interface. The build picks one file: platform_handheld.cpp for the GP2X
 // (its register window, joystick 0 with the driver's button numbers, the menu
-// program at exit, no sound device a fatal error) or platform_desktop.cpp
+// program at exit, no sound device a fatal error), platform_desktop.cpp
 // (keys and pads turned into the same button numbers, a window, focus and
-// stalls, per-player files, a silent fallback for sound). Nothing else in the
+// stalls, per-player files, a silent fallback for sound) or platform_web.cpp
+// (a browser page on SDL2: the same, with the browser driving the main loop
+// and the player's files kept in the browser's storage). The handheld and the
+// desktop share the SDL 1.2 calls of platform_sdl1.cpp. Nothing else in the
 // game asks which it is.
 #pragma once
 
@@ -109,3 +112,41 @@ void platform_exec_menu();
 // (no home folder) or memory is short, and always on the handheld, where the
 // game keeps its files where it is told.
 char* platform_player_file(const char* name, bool make_folders);
+
+// Where SDL 1.2 and SDL2 differ: the few library calls the game makes that
+// the browser's SDL2 spells otherwise (platform_sdl1.cpp on the handheld and
+// the desktop, platform_web.cpp in the browser).
+
+// The flags of a surface the game makes (SDL 1.2: in video memory).
+extern const Uint32 platform_surface_flags;
+
+// The flags for platform_set_video_mode: the display as a window, or full
+// screen.
+Uint32 platform_display_flags(bool full_screen);
+
+// Sets the display mode (SDL_SetVideoMode's contract): the display surface,
+// owned by the library or the platform, or null with SDL_GetError set.
+SDL_Surface* platform_set_video_mode(int width, int height, int bits_per_pixel, Uint32 flags);
+
+// Shows the display surface drawn last.
+void platform_flip(SDL_Surface* screen);
+
+// Makes key the surface's transparent colour, run-length encoded. Returns 0,
+// or -1 with SDL_GetError set.
+int platform_set_colour_key(SDL_Surface* surface, Uint32 key);
+
+// Sets the first count colours of an 8-bit surface's palette.
+void platform_set_colours(SDL_Surface* surface, const SDL_Color* colours, int count);
+
+// Runs the main loop: pass(wait) once per pass until it returns false, then
+// returns. wait says whether the pass may sleep until its frame is due (the
+// handheld and the desktop); in the browser it may not, the browser calls it
+// once per display frame, and the loop never returns to the caller (the
+// program ends with the exit handlers after a false).
+void platform_run_loop(bool (*pass)(bool wait));
+
+// A replay file the player chose to watch while the game runs (the page's
+// file chooser), as a path to a new malloc block the caller frees; null when
+// none waits, and always on the handheld and the desktop, which watch
+// replays given on the command line.
+char* platform_replay_chosen();

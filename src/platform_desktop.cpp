@@ -346,3 +346,5 @@ PlatformPass platform_pass(int frames, int period_ms, bool racing, bool focus_lo
     return {stalled ? 1 : frames, racing && (stalled || focus_lost)};
 }
 
+
+char* platform_replay_chosen() { return nullptr; }

@@ -73,3 +73,5 @@ void platform_exec_menu() {
 }
 
 char* platform_player_file(const char*, bool) { return nullptr; }
+
+char* platform_replay_chosen() { return nullptr; }

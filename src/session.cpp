@@ -262,6 +262,8 @@ void session_play(std::size_t index) {
     std::printf("Playing replay: %s\n", playing_path.c_str());
     set_up_played(played);
     playing = true;
+    // A ride watched is not the player's: its records are not their best runs.
+    keeping_best_runs = false;
     run_index = 0;
     run_done = 0;
     choice_set(played.reached);

@@ -43,7 +43,8 @@ std::size_t session_replays();
 // Loads the level set of replay index, takes the best times the ride began
 // with, and sets the game where the ride began (as a fresh start would,
 // whatever a replay played before left behind), with the title's choice as
-// the recording had it (choice_set).
+// the recording had it (choice_set), keeping no more best runs
+// (session_keep_best_runs starts again).
 void session_play(std::size_t index);
 
 // The next pass of the replay being played; false after its last.

@@ -66,6 +66,17 @@ int timer_tick() {
     return frames;
 }
 
+int timer_due() {
+    // Called more often than the period, a pass must not count the period it
+    // is in as timer_tick counts a late one, or every update would cover two.
+    const std::int64_t behind = since_start() - pacer_clock();
+    if (behind < 0) return 0;
+    const int frames = 1 + static_cast<int>(behind / timer_period);
+    timer_frame += frames;
+    rebase();
+    return frames;
+}
+
 void timer_drop(int periods) {
     timer_frame -= periods;
     timer_start_ticks += static_cast<std::uint32_t>(periods) * static_cast<std::uint32_t>(timer_period);

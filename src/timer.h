@@ -20,6 +20,11 @@ void timer_init(int rate);
 // when on time, more when late (the game then advances by that many).
 int timer_tick();
 
+// The tick of a pass that may not sleep (called once per display frame, so
+// often several times a period): the frame deadlines passed by now, 1 for the
+// next alone, 0 while it is still ahead (the pacer clock then stays).
+int timer_due();
+
 // Forgets periods of the frame periods that timer_tick just reported: the
 // pacer clock goes back by as many and its start as much later, so the next
 // deadline does not count the time they stood for.

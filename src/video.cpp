@@ -3,6 +3,7 @@
 #include "cache.h"
 #include "fatal.h"
 #include "picture.h"
+#include "platform.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +14,7 @@
 
 SDL_Surface* video_screen;
 SDL_Surface* video_shadow;
-SDL_Surface* (*video_set_mode)(int, int, int, Uint32) = SDL_SetVideoMode;
+SDL_Surface* (*video_set_mode)(int, int, int, Uint32) = platform_set_video_mode;
 
 namespace {
 
@@ -40,12 +41,9 @@ constexpr Uint8 expand3(int v) { return static_cast<Uint8>((v << 5) | (v << 2) |
 void load_332_palette(SDL_Surface* screen) {
     SDL_Color palette[256];
     for (int i = 0; i < 256; ++i) {
-        palette[i].r = expand3(i >> 5);
-        palette[i].g = expand3((i >> 2) & 7);
-        palette[i].b = static_cast<Uint8>((i & 3) * 85);
-        palette[i].unused = 0;
+        palette[i] = {expand3(i >> 5), expand3((i >> 2) & 7), static_cast<Uint8>((i & 3) * 85), 0};
     }
-    SDL_SetColors(screen, palette, 0, 256);
+    platform_set_colours(screen, palette, 256);
 }
 
 SDL_Color colour_of(SDL_Surface* surface, Uint32 value) {
@@ -110,8 +108,7 @@ void video_open() {
 
 SDL_Surface* video_init(int fullscreen) {
     video_open();
-    Uint32 flags = SDL_HWSURFACE | SDL_ANYFORMAT | SDL_DOUBLEBUF;
-    if (fullscreen & 0xff) flags |= SDL_FULLSCREEN;
+    const Uint32 flags = platform_display_flags((fullscreen & 0xff) != 0);
     video_screen = video_set_mode(VIDEO_WIDTH, VIDEO_HEIGHT, DRAWING_BPP, flags);
     if (!video_screen) fail(FATAL_VIDEO_MODE);
     if (video_screen->format->BytesPerPixel == 1) load_332_palette(video_screen);
@@ -119,7 +116,7 @@ SDL_Surface* video_init(int fullscreen) {
 
     puts("Warning: Not using native pixel format");
     if (!video_shadow) {
-        video_shadow = SDL_CreateRGBSurface(SDL_HWSURFACE, VIDEO_WIDTH, VIDEO_HEIGHT, DRAWING_BPP,
+        video_shadow = SDL_CreateRGBSurface(platform_surface_flags, VIDEO_WIDTH, VIDEO_HEIGHT, DRAWING_BPP,
                                             RGB565_RED, RGB565_GREEN, RGB565_BLUE, 0);
         if (!video_shadow) fail(FATAL_VIDEO_SHADOW);
     }
@@ -134,7 +131,7 @@ void video_present() {
     if (video_screen->format->BitsPerPixel != DRAWING_BPP) {
         SDL_BlitSurface(video_shadow, nullptr, video_screen, nullptr);
     }
-    SDL_Flip(video_screen);
+    platform_flip(video_screen);
 }
 
 void video_shutdown() {
@@ -146,7 +143,7 @@ void video_shutdown() {
         // Both buffers of the double-buffered display end black.
         for (int buffer = 0; buffer < 2; ++buffer) {
             SDL_FillRect(video_screen, nullptr, 0);
-            SDL_Flip(video_screen);
+            platform_flip(video_screen);
         }
         video_screen = nullptr;
     }
@@ -256,7 +253,7 @@ void cut_frames(Sprites* sprites, Uint32 key) {
         if (SDL_FillRect(frame, nullptr, key) != 0 || SDL_BlitSurface(sheet, &from, frame, &to) != 0) {
             fail(FATAL_VIDEO_SPRITES_MEMORY);
         }
-        if (SDL_SetColorKey(frame, SDL_SRCCOLORKEY | SDL_RLEACCEL, key) != 0) fail(FATAL_VIDEO_COLOUR_KEY);
+        if (platform_set_colour_key(frame, key) != 0) fail(FATAL_VIDEO_COLOUR_KEY);
     }
 }
 
@@ -343,11 +340,11 @@ SDL_Surface* video_fit_image(SDL_Surface* image, int width, int height, int* fai
     if (height <= 0) height = image->h;
     SDL_PixelFormat* format = drawing_format();
     if (width == image->w && height == image->h) {
-        SDL_Surface* result = SDL_ConvertSurface(image, format, SDL_HWSURFACE);
+        SDL_Surface* result = SDL_ConvertSurface(image, format, platform_surface_flags);
         if (!result) *failed_line = FATAL_VIDEO_CONVERT.line;
         return result;
     }
-    SDL_Surface* result = SDL_CreateRGBSurface(SDL_HWSURFACE, width, height, format->BitsPerPixel, format->Rmask,
+    SDL_Surface* result = SDL_CreateRGBSurface(platform_surface_flags, width, height, format->BitsPerPixel, format->Rmask,
                                                format->Gmask, format->Bmask, format->Amask);
     if (!result) {
         *failed_line = FATAL_VIDEO_RESAMPLE_TARGET.line;
@@ -382,7 +379,7 @@ Sprites* video_load_sprites(const char* name, int frame_w, int frame_h, int firs
     // Magenta is transparent; run-length encoding the key makes each draw a
     // plain blit that skips the transparent runs.
     const Uint32 key = SDL_MapRGB(sheet->format, 255, 0, 255);
-    if (SDL_SetColorKey(sheet, SDL_SRCCOLORKEY | SDL_RLEACCEL, key) != 0) fail(FATAL_VIDEO_COLOUR_KEY);
+    if (platform_set_colour_key(sheet, key) != 0) fail(FATAL_VIDEO_COLOUR_KEY);
     Sprites* sprites = static_cast<Sprites*>(std::malloc(sizeof(Sprites)));
     if (!sprites) fatal_out_of_memory(FATAL_VIDEO_SPRITES_MEMORY);
     sprites->sheet = sheet;

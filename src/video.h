@@ -16,7 +16,7 @@ constexpr int VIDEO_CENTRE = 0xffff;  // as an x position: centre horizontally
 extern SDL_Surface* video_screen;  // the display surface (not owned), or null
 extern SDL_Surface* video_shadow;  // owned RGB565 surface, only on a non-16-bit display
 
-// How the display mode is set; SDL_SetVideoMode by default. A seam for the
+// How the display mode is set; platform_set_video_mode by default. A seam for the
 // tests.
 extern SDL_Surface* (*video_set_mode)(int width, int height, int bpp, Uint32 flags);
 

@@ -72,6 +72,41 @@ TEST_F(Pacer, LateTicksReportThePeriodsThatPassed) {
     }
 }
 
+// The browser's pass cannot sleep and comes once per display frame, often
+// several times a period: it gets an update only when a deadline has passed,
+// one period per deadline, and never the sleeping tick's extra period for
+// the one under way (at 60 display frames a second every update would then
+// cover two periods).
+TEST_F(Pacer, DueTicksNeverSleepAndCountOnlyPassedDeadlines) {
+    const struct {
+        int after_deadline_ms, frames;
+    } cases[] = {{-1, 0}, {-26, 0}, {0, 1}, {1, 1}, {26, 1}, {27, 2}, {53, 2}, {54, 3}};
+    for (const auto& c : cases) {
+        timer_init(37);
+        const int frame = timer_frame;
+        now = timer_start_ticks + timer_frame * timer_period + c.after_deadline_ms;
+        sleeps.clear();
+        EXPECT_EQ(timer_due(), c.frames) << c.after_deadline_ms << " ms after the deadline";
+        EXPECT_TRUE(sleeps.empty());
+        EXPECT_EQ(timer_frame, frame + c.frames) << "the pacer clock moves by what it reports";
+    }
+}
+
+// At 60 display frames a second the passes hold 37 updates a second, one
+// period each.
+TEST_F(Pacer, DueTicksAtTheDisplayRateHoldTheRate) {
+    timer_init(37);
+    const std::uint32_t start = now;
+    int updates = 0;
+    for (int display_frame = 1; display_frame <= 600; ++display_frame) {
+        now = start + static_cast<std::uint32_t>(display_frame * 1000 / 60);
+        const int frames = timer_due();
+        EXPECT_LE(frames, 1) << "display frame " << display_frame;
+        updates += frames;
+    }
+    EXPECT_NEAR(updates, 10 * 1000 / 27, 1) << "ten seconds of display frames";
+}
+
 // A long stall is reported as every period it spans at once (the race
 // clock counts them all: ride_clock_test).
 TEST_F(Pacer, LateFramesAreReportedAsWholePeriods) {

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the game's browser page:
+#
+#   scripts/web-build.sh [BUILD_DIR]      (default: build-web)
+#
+# SDL2, SDL2_image, libpng and zlib for Emscripten come from
+# scripts/web-deps.sh (cached in BUILD_DIR/cache); the game is configured
+# with Debian's Emscripten in BUILD_DIR/game, and the page is
+# BUILD_DIR/game/bin: index.html, index.js, index.wasm and index.data (the
+# game's data and both level sets). Serve that folder as static files
+# (scripts/web-serve.sh does, locally). Prints the files' sizes, raw and
+# compressed.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(mkdir -p "${1:-$root/build-web}" && cd "${1:-$root/build-web}" && pwd)
+
+"$root/scripts/web-deps.sh" "$build/cache"
+# Debian's node does not search Debian's own module folder, where
+# Emscripten's JavaScript tools find their modules.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+if [ ! -f "$build/game/CMakeCache.txt" ]; then
+    emcmake cmake -S "$root" -B "$build/game" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DGYROTUBE_WERROR=ON -DGYROTUBE_TESTS=OFF -DGYROTUBE_WEB_LIBRARIES="$build/cache/prefix"
+fi
+cmake --build "$build/game" --target gyrotube
+
+page="$build/game/bin"
+total_raw=0
+total_gzip=0
+for file in "$page"/index.*; do
+    raw=$(stat -c %s "$file")
+    gzipped=$(gzip -9 -c "$file" | wc -c)
+    printf '%-12s %8d bytes, %8d gzip\n' "$(basename "$file")" "$raw" "$gzipped"
+    total_raw=$((total_raw + raw))
+    total_gzip=$((total_gzip + gzipped))
+done
+printf '%-12s %8d bytes, %8d gzip\n' "total" "$total_raw" "$total_gzip"
+echo "The page: $page"
