@@ -69,6 +69,10 @@ install_game() {
         { fail "cmake --install failed: $(tail -n 5 "$WORK/install.log")"; finish; }
 }
 
+# The checker's reports and routes for the shipped level sets, written once
+# by tests/process/checker_reports_fixture.sh for the tests that read them.
+CHECKED="${GYROTUBE_CHECKED_REPLAYS:-$GAME_DIR/../checked-replays}"
+
 # --- Processes and their output ---------------------------------------------
 
 # wait_exit PID SECONDS: waits for the process, sets STATUS (124 on timeout).
