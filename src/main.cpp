@@ -4,6 +4,7 @@
 #include "game.h"
 #include "options.h"
 #include "platform.h"
+#include "screenshot.h"
 #include "session.h"
 #include "timer.h"
 #include "video.h"
@@ -212,9 +213,13 @@ void main_pass(ControlFlags flags, int frames, bool live, ControlFlags shown, SD
         shown = flags;
     }
     session_update(flags, frames);
-    if (!surface) return;
+    // Headless, a frame is drawn only when a test asks to see it.
+    const bool shot = screenshot_count(frames);
+    if (!surface && !shot) return;
+    if (!surface) surface = video_surface();
     game_draw(surface);
     main_draw_volume_bar(surface, shown, frames);
+    if (shot) screenshot_save(surface);
 }
 
 int main_run(int argc, char** argv) {
@@ -231,6 +236,7 @@ int main_run(int argc, char** argv) {
         options.level_set = argv[1];  // further words are ignored
     }
 
+    for (const OptionsScreenshot& shot : options.screenshots) screenshot_at(shot.update, shot.file);
     if (options.headless) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);

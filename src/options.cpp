@@ -26,6 +26,10 @@ constexpr const char* CLOSING =
     "replay never writes best times. Each new best time's ride is kept as a\n"
     "replay beside the best-times file (levels/default-3.replay for level 3).\n"
     "\n"
+    "--shot is a testing aid: given again, it saves more frames; updates count\n"
+    "frame periods, 37 a second, from the start, and a replay's are the same in\n"
+    "every playing, so the frame after update N is the same on any machine.\n"
+    "\n"
     "Keys: Up and Down throttle and brake, Left and Right steer; Space, Enter, Z,\n"
     "X or Left Ctrl start, jump and choose; P pauses; Escape quits; + and - set\n"
     "the volume; F11 toggles full screen.\n"
@@ -61,6 +65,7 @@ OptionsOutcome take_headless(Options* options, const char*, std::FILE*, std::FIL
 }
 
 constexpr long MAX_LEVEL = 1000000000;  // far past any level set, well inside an int
+constexpr long MAX_UPDATE = 1000000000;  // over a year of play at 37 updates a second
 
 OptionsOutcome take_level(Options* options, const char* value, std::FILE*, std::FILE* err) {
     char* end = nullptr;
@@ -72,11 +77,22 @@ OptionsOutcome take_level(Options* options, const char* value, std::FILE*, std::
     return OPTIONS_RUN;
 }
 
+OptionsOutcome take_shot(Options* options, const char* value, std::FILE*, std::FILE* err) {
+    char* end = nullptr;
+    const long update = std::strtol(value, &end, 10);
+    if (value[0] < '1' || value[0] > '9' || *end != ':' || end[1] == '\0' || update > MAX_UPDATE) {
+        return usage_error(err, "not an update and a file (N:FILE):", value);
+    }
+    options->screenshots.push_back({update, end + 1});
+    return OPTIONS_RUN;
+}
+
 constexpr Option OPTIONS[] = {
     {"--level", "N", "start at level N's run-up instead of the title", take_level},
     {"--record", "FILE", "record the session into the replay FILE (written at the quit)", take_record},
     {"--play", "FILE", "play a replay (may be given again: played in turn)", take_play},
     {"--headless", nullptr, "with --play: no window, no sound, as fast as it goes", take_headless},
+    {"--shot", "N:FILE", "for tests: save the frame after update N as BMP FILE", take_shot},
     {"--help", nullptr, "print this help and exit", print_help},
     {"--version", nullptr, "print the version and exit", print_version},
 };

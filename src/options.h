@@ -8,12 +8,19 @@
 #include <cstdio>
 #include <vector>
 
+// --shot N:FILE, a testing aid (src/screenshot.h).
+struct OptionsScreenshot {
+    long update;       // N: the frame after update N, 1 or more
+    const char* file;  // FILE (points into argv)
+};
+
 struct Options {
     const char* level_set;  // the LEVELSET word (points into argv), or null for the default
     const char* record;     // --record: the replay to write at exit, or null
     std::vector<const char*> play;  // --play (each time given): the replays to play in turn
     int level;              // --level: the level (1-based) whose run-up to start at, 0 for the title
     bool headless;          // --headless: play without a window or sound, as fast as it goes
+    std::vector<OptionsScreenshot> screenshots;  // --shot (each time given)
 };
 
 // What the program does once the command line is read.
