@@ -50,6 +50,18 @@ build_main() {
     built=1
 }
 
+# checker_reports: the GCC build's checker reports and routes
+# (build/checked-replays), which the sanitizer build plays and the ARM
+# checker compares with; found again when the checker or the levels are
+# newer.
+checker_reports() {
+    build_main
+    local status="$build/checked-replays/default.status"
+    if [ ! "$status" -nt "$build/bin/gyrotube-check" ] || [ ! "$status" -nt "$build/bin/levels/default.txt" ]; then
+        (cd "$build" && ctest --output-on-failure -R '^process\.checker_reports$')
+    fi
+}
+
 # The tests of the GCC build: quick and e2e, in one ctest run when both are
 # named, so that the windowed tests, one at a time, run beside the rest.
 labels=()
@@ -83,14 +95,9 @@ fi
 if [ -n "${wanted[asan]:-}" ]; then
     start=$SECONDS
     echo "== Unit and replay tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-    # The replay tests play the routes the GCC build's checker found
-    # (build/checked-replays) instead of searching them again at ASan's speed;
-    # they are found again when the checker or the levels are newer.
-    build_main
-    report="$build/checked-replays/default.report"
-    if [ ! "$report" -nt "$build/bin/gyrotube-check" ] || [ ! "$report" -nt "$build/bin/levels/default.txt" ]; then
-        (cd "$build" && ctest --output-on-failure -R '^process\.checker_reports$')
-    fi
+    # The replay tests play the routes the GCC build's checker found instead
+    # of searching them again at ASan's speed.
+    checker_reports
     # The game's own exit leaves a few blocks inside SDL itself: not ours to mend.
     (cd "$GYROTUBE_ROOT/build-asan" && GYROTUBE_CHECKED_REPLAYS="$build/checked-replays" \
         LSAN_OPTIONS="suppressions=$GYROTUBE_ROOT/tests/lib/lsan-sdl.supp:print_suppressions=0" \
@@ -118,7 +125,7 @@ fi
 if [ -n "${wanted[arm]:-}" ]; then
     start=$SECONDS
     echo "== ARM: both variants cross-built for armel, their tests under qemu-user"
-    build_main  # the x86 reference the ARM tests compare with
+    checker_reports  # the x86 build and report the ARM tests compare with
     # The sysroots and apt's downloads are kept in build-arm/ between runs.
     arm="$GYROTUBE_ROOT/build-arm"
     "$GYROTUBE_ROOT/scripts/armel-sysroot.sh" --cache "$arm/apt" "$arm/sysroot-desktop"
