@@ -34,9 +34,9 @@ if(NOT CMAKE_CROSSCOMPILING)
   # The few that open a window (in a virtual X server of their own) take the
   # window lock with the end-to-end tests and the label "window": the game
   # keeps a real-time clock, one windowed game at a time keeps it honest.
-  # The rest run side by side.
+  # The rest run side by side. (COST: see cmake/e2e.cmake.)
   foreach(name game_best_time_test loading_screen_test shell_test)
-    set_tests_properties(process.${name} PROPERTIES LABELS "process;window" RESOURCE_LOCK game_window)
+    set_tests_properties(process.${name} PROPERTIES LABELS "process;window" RESOURCE_LOCK game_window COST 100)
   endforeach()
 
   # The replay tests drive the whole game through thousands of rides: the
