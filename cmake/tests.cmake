@@ -10,13 +10,20 @@ add_library(gyrotube_testsupport STATIC ${GYROTUBE_TEST_SUPPORT})
 target_include_directories(gyrotube_testsupport PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
 target_link_libraries(gyrotube_testsupport PUBLIC gyrotube_core PNG::PNG GTest::gtest)
 
+# A timeout only catches a hang. A sanitizer build runs several times
+# slower, and a test of many death cases (a process each) took over two
+# minutes under AddressSanitizer on a loaded machine.
+set(GYROTUBE_UNIT_TIMEOUT 120)
+if(GYROTUBE_SANITIZE)
+  set(GYROTUBE_UNIT_TIMEOUT 600)
+endif()
 file(GLOB GYROTUBE_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
 foreach(source ${GYROTUBE_UNIT_TESTS})
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE gyrotube_testsupport gyrotube_core)
   gtest_discover_tests(${name}
-    PROPERTIES LABELS unit TIMEOUT 120
+    PROPERTIES LABELS unit TIMEOUT ${GYROTUBE_UNIT_TIMEOUT}
     DISCOVERY_TIMEOUT 60)
 endforeach()
 
