@@ -6,7 +6,10 @@
 # record of the best-times file, which a fresh start of the game shows.
 . "$(dirname "$0")/lib/e2e.sh"
 copy_game
-make_map levels/lap.png 150
+# Long enough (some five seconds of racing) that Up, let go once the race
+# time shows, is never still held when the level ends, however slowly a
+# loaded machine takes the screenshots that wait for it.
+make_map levels/lap.png 400
 printf '%s\n' "Warm Lap|E2E Tester|levels/lap.png|levels/panels.png" \
     "Second Lap|Test Pilot|levels/lap.png|levels/circuit.png" >"$GAME/levels/laps.txt"
 # The game's own level sets keep their best times in the player's folder.
@@ -36,18 +39,21 @@ wait_screen title 30 has_title
 start_level runup1 1 || finish
 expect_runup runup1 1 "Warm Lap" "E2E Tester" "0:00.01" XYZ
 
-# Across the start line the clock runs: two readings half a second apart.
+# Across the start line the clock runs: a later reading shows a later time.
+# (time_past NAME CS: a race time later than CS centiseconds is shown.)
+time_past() {
+    local t
+    t=$(race_time "$1") && [ "$(centiseconds "$t")" -gt "$2" ]
+}
 race_off race1
-wait_sound 0.3
 shot race1a
 t1=$(race_time race1a)
-wait_sound 0.5
-shot race1b
-t2=$(race_time race1b)
-if [ -z "$t1" ] || [ -z "$t2" ]; then
-    fail "no race time in the race ($t1, $t2)"
-elif [ "$(centiseconds "$t2")" -le "$(centiseconds "$t1")" ]; then
-    fail "the race time does not run: $t1 then $t2"
+if [ -z "$t1" ]; then
+    fail "no race time in the race"
+else
+    # (A pass of over a quarter of a second, which a loaded machine can
+    # make, pauses the race; the screen wait resumes it.)
+    wait_screen race1b 10 time_past "$(centiseconds "$t1")"
 fi
 expect_text race1b "0:00.01" -11 10
 expect_no_text race1b "Level 1: Warm Lap" 10 10

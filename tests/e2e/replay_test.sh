@@ -7,7 +7,8 @@
 # the end of the replay ending the game. No playback writes a best time.
 . "$(dirname "$0")/lib/e2e.sh"
 copy_game
-make_map levels/lap.png 150
+# (Long enough that Up is let go before the finish: see level_won_test.sh.)
+make_map levels/lap.png 400
 make_map levels/drop.png 300 200
 printf '%s\n' "Lap|Recorder|levels/lap.png|levels/panels.png" \
     "Drop|Recorder|levels/drop.png|levels/circuit.png" >"$GAME/levels/rec.txt"
