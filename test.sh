@@ -1,63 +1,165 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, headless: ./test.sh
+# Builds and runs the tests, headless, stage by stage:
+#   ./test.sh              every stage, in the order below
+#   ./test.sh STAGE...     only the stages named (in the order below)
+# Stages:
+#   quick  GCC build, the unit tests and the process tests that need no window
+#   e2e    the game in a window of its own virtual X server (same build)
+#   asan   unit and replay tests under AddressSanitizer and UndefinedBehaviorSanitizer
+#   fuzz   each libFuzzer target for 15 seconds (the asan stage's build)
+#   tsan   the mixer against the audio thread under ThreadSanitizer
+#   arm    both handheld variants cross-built, their tests under qemu-user
+#   web    the browser build and its tests (scripts/web-test.sh)
+# The first stage that fails stops the run; the time of each is printed.
 set -euo pipefail
 GYROTUBE_ROOT="$(cd "$(dirname "$0")" && pwd)"
 . "$GYROTUBE_ROOT/scripts/setup.sh"
 
+STAGES=(quick e2e asan fuzz tsan arm web)
+[ $# -gt 0 ] || set -- "${STAGES[@]}"
+declare -A wanted=()
+for stage in "$@"; do
+    case " ${STAGES[*]} " in
+    *" $stage "*) wanted[$stage]=1 ;;
+    *)
+        echo "test.sh: no stage '$stage'; the stages: ${STAGES[*]}" >&2
+        exit 2
+        ;;
+    esac
+done
+
 install_packages $GYROTUBE_BUILD_PACKAGES $GYROTUBE_TEST_PACKAGES
 unset DISPLAY  # headless: tests that need a window start their own X server
 jobs=$(nproc)
+build="$GYROTUBE_ROOT/build"
 
-echo "== Build and test (GCC)"
-configure "$GYROTUBE_ROOT/build" -DGYROTUBE_WERROR=ON
-cmake --build "$GYROTUBE_ROOT/build"
-# An end-to-end test reads the screen of a virtual X server while the other
-# tests load the machine: one that fails is run once more, and fails the
-# stage only if it fails again.
-(cd "$GYROTUBE_ROOT/build" && ctest --output-on-failure -j"$jobs" -LE e2e &&
-    ctest --output-on-failure -j"$jobs" -L e2e --repeat until-pass:2)
-
-echo "== Unit and replay tests under AddressSanitizer and UndefinedBehaviorSanitizer (Clang)"
-CC=clang CXX=clang++ configure "$GYROTUBE_ROOT/build-asan" -DGYROTUBE_WERROR=ON \
-    -DGYROTUBE_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug -DGYROTUBE_FUZZ=ON
-cmake --build "$GYROTUBE_ROOT/build-asan"
-# The replay tests play the routes the first build's checker found
-# (build/checked-replays) instead of searching them again at ASan's speed.
-# The game's own exit leaves a few blocks inside SDL itself: not ours to mend.
-(cd "$GYROTUBE_ROOT/build-asan" && GYROTUBE_CHECKED_REPLAYS="$GYROTUBE_ROOT/build/checked-replays" \
-    LSAN_OPTIONS="suppressions=$GYROTUBE_ROOT/tests/lib/lsan-sdl.supp:print_suppressions=0" \
-    ctest --output-on-failure -j"$jobs" -L 'unit|sanitized')
-
-echo "== Fuzzing, 15 seconds a target (libFuzzer, same build; scripts/fuzz.sh runs longer)"
-"$GYROTUBE_ROOT/scripts/fuzz.sh" "$GYROTUBE_ROOT/build-asan" 15
-
-echo "== The mixer against the audio thread under ThreadSanitizer (Clang)"
-CC=clang CXX=clang++ configure "$GYROTUBE_ROOT/build-tsan" -DGYROTUBE_WERROR=ON \
-    -DGYROTUBE_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug
-cmake --build "$GYROTUBE_ROOT/build-tsan" --target audio_thread_test
-(cd "$GYROTUBE_ROOT/build-tsan" && ctest --output-on-failure -R '^AudioThread\.')
-
-echo "== ARM: both variants cross-built for armel, their tests under qemu-user"
-# The sysroots and apt's downloads are kept in build-arm/ between runs.
-arm="$GYROTUBE_ROOT/build-arm"
-"$GYROTUBE_ROOT/scripts/armel-sysroot.sh" --cache "$arm/apt" "$arm/sysroot-desktop"
-"$GYROTUBE_ROOT/scripts/armel-sysroot.sh" --console --cache "$arm/apt" "$arm/sysroot-console"
-arm_build() {
-    local variant=$1 console=OFF
-    [ "$variant" = console ] && console=ON
-    configure "$arm/$variant" -DCMAKE_TOOLCHAIN_FILE="$GYROTUBE_ROOT/cmake/armel-toolchain.cmake" \
-        -DGYROTUBE_SYSROOT="$arm/sysroot-$variant" -DGYROTUBE_CONSOLE=$console -DGYROTUBE_WERROR=ON \
-        -DGYROTUBE_REFERENCE_BIN_DIR="$GYROTUBE_ROOT/build/bin"
-    cmake --build "$arm/$variant"
+# stage_done NAME START: the stage's time, kept for the summary.
+TIMES=()
+stage_done() {
+    local seconds=$((SECONDS - $2))
+    TIMES+=("$(printf '%-12s %d:%02d' "$1" $((seconds / 60)) $((seconds % 60)))")
 }
-arm_build desktop
-(cd "$arm/desktop" && ctest --output-on-failure -j"$jobs" -L 'unit|arm' -E '^arm\.checker$')
-# The emulated checker is long and single-threaded: it runs while the console
-# variant builds.
-(cd "$arm/desktop" && ctest --output-on-failure -R '^arm\.checker$') >"$arm/checker.log" 2>&1 &
-checker=$!
-arm_build console
-(cd "$arm/console" && ctest --output-on-failure -j"$jobs" -L 'unit|arm')
-wait $checker || { cat "$arm/checker.log"; exit 1; }
 
-echo "== All tests passed"
+# build_main: the GCC build every stage starts from (once a run).
+built=
+build_main() {
+    [ -n "$built" ] && return 0
+    echo "== GCC build"
+    configure "$build" -DGYROTUBE_WERROR=ON
+    cmake --build "$build"
+    built=1
+}
+
+# checker_reports: the GCC build's checker reports and routes
+# (build/checked-replays), which the sanitizer build plays and the ARM
+# checker compares with; found again when the checker or the levels are
+# newer.
+checker_reports() {
+    build_main
+    local status="$build/checked-replays/default.status"
+    if [ ! "$status" -nt "$build/bin/gyrotube-check" ] || [ ! "$status" -nt "$build/bin/levels/default.txt" ]; then
+        (cd "$build" && ctest --output-on-failure -R '^process\.checker_reports$')
+    fi
+}
+
+# The tests of the GCC build: quick and e2e, in one ctest run when both are
+# named, so that the windowed tests, one at a time, run beside the rest.
+labels=()
+[ -n "${wanted[quick]:-}" ] && labels+=(unit process)
+[ -n "${wanted[e2e]:-}" ] && labels+=(e2e window)
+if [ ${#labels[@]} -gt 0 ]; then
+    start=$SECONDS
+    build_main
+    stage_done build $start
+    start=$SECONDS
+    regex=$(IFS='|'; echo "${labels[*]}")
+    exclude=()
+    [ -n "${wanted[e2e]:-}" ] || exclude=(-LE window)
+    echo "== Tests of the GCC build: ${labels[*]}"
+    (cd "$build" && ctest --output-on-failure -j"$jobs" -L "$regex" "${exclude[@]}")
+    name=quick
+    [ -n "${wanted[quick]:-}" ] || name=e2e
+    [ -n "${wanted[quick]:-}" ] && [ -n "${wanted[e2e]:-}" ] && name="quick+e2e"
+    stage_done "$name" $start
+fi
+
+if [ -n "${wanted[asan]:-}${wanted[fuzz]:-}" ]; then
+    start=$SECONDS
+    echo "== Clang build with AddressSanitizer and UndefinedBehaviorSanitizer"
+    CC=clang CXX=clang++ configure "$GYROTUBE_ROOT/build-asan" -DGYROTUBE_WERROR=ON \
+        -DGYROTUBE_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug -DGYROTUBE_FUZZ=ON
+    cmake --build "$GYROTUBE_ROOT/build-asan"
+    stage_done asan-build $start
+fi
+
+if [ -n "${wanted[asan]:-}" ]; then
+    start=$SECONDS
+    echo "== Unit and replay tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+    # The replay tests play the routes the GCC build's checker found instead
+    # of searching them again at ASan's speed.
+    checker_reports
+    # The game's own exit leaves a few blocks inside SDL itself: not ours to mend.
+    (cd "$GYROTUBE_ROOT/build-asan" && GYROTUBE_CHECKED_REPLAYS="$build/checked-replays" \
+        LSAN_OPTIONS="suppressions=$GYROTUBE_ROOT/tests/lib/lsan-sdl.supp:print_suppressions=0" \
+        ctest --output-on-failure -j"$jobs" -L 'unit|sanitized')
+    stage_done asan $start
+fi
+
+if [ -n "${wanted[fuzz]:-}" ]; then
+    start=$SECONDS
+    echo "== Fuzzing, 15 seconds a target (scripts/fuzz.sh runs longer)"
+    "$GYROTUBE_ROOT/scripts/fuzz.sh" "$GYROTUBE_ROOT/build-asan" 15
+    stage_done fuzz $start
+fi
+
+if [ -n "${wanted[tsan]:-}" ]; then
+    start=$SECONDS
+    echo "== The mixer against the audio thread under ThreadSanitizer (Clang)"
+    CC=clang CXX=clang++ configure "$GYROTUBE_ROOT/build-tsan" -DGYROTUBE_WERROR=ON \
+        -DGYROTUBE_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug
+    cmake --build "$GYROTUBE_ROOT/build-tsan" --target audio_thread_test
+    (cd "$GYROTUBE_ROOT/build-tsan" && ctest --output-on-failure -R '^AudioThread\.')
+    stage_done tsan $start
+fi
+
+if [ -n "${wanted[arm]:-}" ]; then
+    start=$SECONDS
+    echo "== ARM: both variants cross-built for armel, their tests under qemu-user"
+    checker_reports  # the x86 build and report the ARM tests compare with
+    # The sysroots and apt's downloads are kept in build-arm/ between runs.
+    arm="$GYROTUBE_ROOT/build-arm"
+    "$GYROTUBE_ROOT/scripts/armel-sysroot.sh" --cache "$arm/apt" "$arm/sysroot-desktop"
+    "$GYROTUBE_ROOT/scripts/armel-sysroot.sh" --console --cache "$arm/apt" "$arm/sysroot-console"
+    arm_build() {
+        local variant=$1 console=OFF
+        [ "$variant" = console ] && console=ON
+        configure "$arm/$variant" -DCMAKE_TOOLCHAIN_FILE="$GYROTUBE_ROOT/cmake/armel-toolchain.cmake" \
+            -DGYROTUBE_SYSROOT="$arm/sysroot-$variant" -DGYROTUBE_CONSOLE=$console -DGYROTUBE_WERROR=ON \
+            -DGYROTUBE_REFERENCE_BIN_DIR="$build/bin"
+        cmake --build "$arm/$variant"
+    }
+    arm_build desktop
+    (cd "$arm/desktop" && ctest --output-on-failure -j"$jobs" -L 'unit|arm' -E '^arm\.checker$')
+    # The emulated checker is long and single-threaded: it runs while the
+    # console variant builds.
+    (cd "$arm/desktop" && ctest --output-on-failure -R '^arm\.checker$') >"$arm/checker.log" 2>&1 &
+    checker=$!
+    arm_build console
+    (cd "$arm/console" && ctest --output-on-failure -j"$jobs" -L 'unit|arm')
+    wait $checker || { cat "$arm/checker.log"; exit 1; }
+    stage_done arm $start
+fi
+
+if [ -n "${wanted[web]:-}" ]; then
+    start=$SECONDS
+    if [ -e "$GYROTUBE_ROOT/scripts/web-test.sh" ]; then
+        echo "== The browser build and its tests"
+        bash "$GYROTUBE_ROOT/scripts/web-test.sh"
+    else
+        echo "== The browser stage: skipped, there is no scripts/web-test.sh yet"
+    fi
+    stage_done web $start
+fi
+
+echo "== All tests passed; minutes:seconds a stage:"
+printf '   %s\n' "${TIMES[@]}"

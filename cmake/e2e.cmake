@@ -8,5 +8,7 @@ foreach(script ${GYROTUBE_E2E_TESTS})
   get_filename_component(name ${script} NAME_WE)
   add_test(NAME e2e.${name} COMMAND bash ${script} ${GYROTUBE_BIN_DIR})
   # The game keeps a 37 fps clock: one played game at a time keeps it honest.
-  set_tests_properties(e2e.${name} PROPERTIES LABELS e2e TIMEOUT 120 RESOURCE_LOCK game_window)
+  # The windowed tests run one after another, minutes in all: a high COST
+  # starts that chain early, beside the rest rather than after it.
+  set_tests_properties(e2e.${name} PROPERTIES LABELS e2e TIMEOUT 120 RESOURCE_LOCK game_window COST 100)
 endforeach()

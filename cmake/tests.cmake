@@ -10,13 +10,20 @@ add_library(gyrotube_testsupport STATIC ${GYROTUBE_TEST_SUPPORT})
 target_include_directories(gyrotube_testsupport PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
 target_link_libraries(gyrotube_testsupport PUBLIC gyrotube_core PNG::PNG GTest::gtest)
 
+# A timeout only catches a hang. A sanitizer build runs several times
+# slower, and a test of many death cases (a process each) took over two
+# minutes under AddressSanitizer on a loaded machine.
+set(GYROTUBE_UNIT_TIMEOUT 120)
+if(GYROTUBE_SANITIZE)
+  set(GYROTUBE_UNIT_TIMEOUT 600)
+endif()
 file(GLOB GYROTUBE_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
 foreach(source ${GYROTUBE_UNIT_TESTS})
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE gyrotube_testsupport gyrotube_core)
   gtest_discover_tests(${name}
-    PROPERTIES LABELS unit TIMEOUT 120
+    PROPERTIES LABELS unit TIMEOUT ${GYROTUBE_UNIT_TIMEOUT}
     DISCOVERY_TIMEOUT 60)
 endforeach()
 
@@ -28,7 +35,15 @@ if(NOT CMAKE_CROSSCOMPILING)
   foreach(script ${GYROTUBE_PROCESS_TESTS})
     get_filename_component(name ${script} NAME_WE)
     add_test(NAME process.${name} COMMAND bash ${script} ${GYROTUBE_BIN_DIR})
-    set_tests_properties(process.${name} PROPERTIES LABELS process TIMEOUT 180 RESOURCE_LOCK game_window)
+    set_tests_properties(process.${name} PROPERTIES LABELS process TIMEOUT 180)
+  endforeach()
+
+  # The few that open a window (in a virtual X server of their own) take the
+  # window lock with the end-to-end tests and the label "window": the game
+  # keeps a real-time clock, one windowed game at a time keeps it honest.
+  # The rest run side by side. (COST: see cmake/e2e.cmake.)
+  foreach(name game_best_time_test loading_screen_test shell_test)
+    set_tests_properties(process.${name} PROPERTIES LABELS "process;window" RESOURCE_LOCK game_window COST 100)
   endforeach()
 
   # The replay tests drive the whole game through thousands of rides: the
@@ -38,8 +53,16 @@ if(NOT CMAKE_CROSSCOMPILING)
   endforeach()
   # The pictures refused before decoding: the sanitizers watch the chunk walk.
   set_tests_properties(process.picture_refusal_test PROPERTIES LABELS "process;sanitized")
-  # The checker rides every level of both shipped sets, minutes of racing.
-  set_tests_properties(process.checker_shipped_sets_test PROPERTIES TIMEOUT 900)
+
+  # The checker rides every level of both shipped sets, minutes of racing,
+  # the suite's longest work: it runs once, first, and the tests that read
+  # its reports and routes share them (<build>/checked-replays).
+  add_test(NAME process.checker_reports
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/process/checker_reports_fixture.sh ${GYROTUBE_BIN_DIR})
+  set_tests_properties(process.checker_reports PROPERTIES LABELS process TIMEOUT 900
+    COST 10000 FIXTURES_SETUP checker_reports)
+  set_tests_properties(process.checker_shipped_sets_test process.replay_checker_routes_test PROPERTIES
+    FIXTURES_REQUIRED checker_reports)
 endif()
 
 # Benchmarks are built with the tests but never run as timed tests.

@@ -9,6 +9,7 @@
 #include "options.h"
 #include "replay.h"
 #include "platform.h"
+#include "screenshot.h"
 #include "session.h"
 #include "setcheck.h"
 #include "timer.h"
@@ -427,10 +428,14 @@ void main_pass(ControlFlags flags, int frames, bool live, ControlFlags shown, SD
     session_update(flags, frames);
     choice_after(game_ride);
     ghost_follow(game_ride, levels_set);
-    if (!surface) return;
+    // Headless, a frame is drawn only when a test asks to see it.
+    const bool shot = screenshot_count(frames);
+    if (!surface && !shot) return;
+    if (!surface) surface = video_surface();
     game_draw(surface);
     draw_desktop_overlays(surface);
     main_draw_volume_bar(surface, shown, frames);
+    if (shot) screenshot_save(surface);
 }
 
 int main_run(int argc, char** argv) {
@@ -454,6 +459,7 @@ int main_run(int argc, char** argv) {
     }
     if (!options.play.empty()) session_load_replays(options.play);
 
+    for (const OptionsScreenshot& shot : options.screenshots) screenshot_at(shot.update, shot.file);
     if (options.headless) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);

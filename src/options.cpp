@@ -32,6 +32,10 @@ constexpr const char* CLOSING =
     "route of gyrotube-check --replays); with --headless the splits are printed:\n"
     "\"split at ring N: T against G: D\" and \"split at the finish: ...\".\n"
     "\n"
+    "--shot is a testing aid: given again, it saves more frames; updates count\n"
+    "frame periods, 37 a second, from the start, and a replay's are the same in\n"
+    "every playing, so the frame after update N is the same on any machine.\n"
+    "\n"
     "Keys: Up and Down throttle and brake, Left and Right steer (on the title:\n"
     "choose any level reached); A or B (also Space, Enter, Z, X or Left Ctrl)\n"
     "start, jump and choose; P pauses; Escape quits; + and - set the volume; F11\n"
@@ -79,6 +83,7 @@ OptionsOutcome take_headless(Options* options, const char*, std::FILE*, std::FIL
 }
 
 constexpr long MAX_LEVEL = 1000000000;  // far past any level set, well inside an int
+constexpr long MAX_UPDATE = 1000000000;  // over a year of play at 37 updates a second
 
 OptionsOutcome take_level(Options* options, const char* value, std::FILE*, std::FILE* err) {
     char* end = nullptr;
@@ -90,6 +95,16 @@ OptionsOutcome take_level(Options* options, const char* value, std::FILE*, std::
     return OPTIONS_RUN;
 }
 
+OptionsOutcome take_shot(Options* options, const char* value, std::FILE*, std::FILE* err) {
+    char* end = nullptr;
+    const long update = std::strtol(value, &end, 10);
+    if (value[0] < '1' || value[0] > '9' || *end != ':' || end[1] == '\0' || update > MAX_UPDATE) {
+        return usage_error(err, "not an update and a file (N:FILE):", value);
+    }
+    options->screenshots.push_back({update, end + 1});
+    return OPTIONS_RUN;
+}
+
 constexpr Option OPTIONS[] = {
     {"--level", "N", "start at level N's run-up instead of the title", false, take_level},
     {"--record", "FILE", "record the session into the replay FILE (written at the quit)", false, take_record},
@@ -97,6 +112,7 @@ constexpr Option OPTIONS[] = {
     {"--ghost", "FILE", "race the replay FILE as its level's ghost, not the best run", false, take_ghost},
     {"--no-ghost", nullptr, "race without ghosts", false, take_no_ghost},
     {"--headless", nullptr, "with --play: no window, no sound, as fast as it goes", false, take_headless},
+    {"--shot", "N:FILE", "for tests: save the frame after update N as BMP FILE", true, take_shot},
     {"--help", nullptr, "print this help and exit", false, print_help},
     {"--version", nullptr, "print the version and exit", false, print_version},
 };

@@ -8,6 +8,12 @@
 #include <cstdio>
 #include <vector>
 
+// --shot N:FILE, a testing aid (src/screenshot.h).
+struct OptionsScreenshot {
+    long update;       // N: the frame after update N, 1 or more
+    const char* file;  // FILE (points into argv)
+};
+
 struct Options {
     const char* level_set;  // the LEVELSET word (points into argv), or null for the default
     const char* record;     // --record: the replay to write at exit, or null
@@ -16,6 +22,7 @@ struct Options {
     bool headless;          // --headless: play without a window or sound, as fast as it goes
     const char* ghost;      // --ghost: the replay raced as its level's ghost, or null for the best runs
     bool no_ghost;          // --no-ghost: race without ghosts
+    std::vector<OptionsScreenshot> screenshots;  // --shot (each time given)
 };
 
 // What the program does once the command line is read.

@@ -6,7 +6,7 @@
 # faults, with their lines), and the exit chain still lists all that was
 # loaded.
 . "$(dirname "$0")/lib/e2e.sh"
-start_x 85
+start_x
 
 SHEETS=(data/splash.png data/font.png data/throttler.png data/numbers.png)
 SAMPLES=(data/engine.wav data/bell.wav data/crash.wav data/sparks.wav data/jump.wav)

@@ -1,33 +1,43 @@
 #!/usr/bin/env bash
 # The first level of the default set as a player first sees it: its run-up
 # screen with the level's name, author, default best time and attempts, and
-# the race under way. These two screens are the README's screenshots:
+# the race under way, ridden by a replay (Up held straight down the middle of
+# the floor) and seen in the frames after given updates. These two screens
+# are the README's screenshots:
 #   GYROTUBE_DOCS_SCREENSHOTS=docs/screenshots bash tests/e2e/default_levels_test.sh build/bin
 # copies them there as runup.png and race.png.
 . "$(dirname "$0")/lib/e2e.sh"
 copy_game
-start_x 86
-start_game
-wait_screen title 30 has_title
-start_level runup 1 || finish
+start_x
+
+RACE_UPDATE=150  # four seconds in: the start line is behind, the race time runs
+{
+    replay_head levels/default.txt 1 1 "$NO_BEST" levels/first_light.png
+    echo "$UP 1 $((RACE_UPDATE + 10))"
+    echo end
+} >"$WORK/straight.replay"
+shot_at runup 1
+shot_at race "$RACE_UPDATE"
+start_game --play "$WORK/straight.replay"
+wait_shot race 60
+# The game ends with its replay.
+wait_exit "$GAME_PID" 30
+[ "$STATUS" -eq 0 ] || fail "the end of the replay: exit status $STATUS, expected 0"
+
 expect_text runup "Level 1: First Light" 10 10
 expect_text runup "by Gyrotube team" 10 26
 expect_text runup "99:59.99" -11 10
 expect_text runup zil -11 26
 expect_text runup "$(printf 'Retries left: 5\n')" 10 198
+has_race_time runup && fail "a race time in the run-up"
 
-# Straight down the middle of the floor, Up held.
-xdotool keydown Up
-wait_screen race-start 20 has_race_time
-sleep 0.8
-shot race
-xdotool keyup Up
 time=$(race_time race)
 [ -n "$time" ] && [ "$(centiseconds "$time")" -gt 0 ] || fail "no race time on the race screen"
 expect_text race "99:59.99" -11 10
 expect_no_text race "Level 1: First Light" 10 10
 expect_no_text race "$(printf 'Retries left: 5\n')" 10 198
-quit_game
+errors=$(game_errors)
+[ -z "$errors" ] || fail "unexpected standard error: $errors"
 
 if [ -n "${GYROTUBE_DOCS_SCREENSHOTS:-}" ] && [ "$FAILURES" -eq 0 ]; then
     mkdir -p "$GYROTUBE_DOCS_SCREENSHOTS"

@@ -9,7 +9,7 @@
 copy_game
 make_map levels/long.png 800
 printf '%s\n' "Long Haul|E2E Tester|levels/long.png|levels/magma.png" >"$GAME/levels/long.txt"
-start_x 89 1920x1080
+start_x 1920x1080
 openbox >/dev/null 2>&1 &
 PIDS+=($!)
 for ((i = 0; i < 100; i++)); do
@@ -126,7 +126,7 @@ start_with a a-runup || finish
 race_off race
 press p
 wait_screen paused-full 10 has_banner "$BANNER_PAUSED"
-sleep 0.3
+wait_sound 0.3
 shot paused-full
 
 press F11
@@ -136,7 +136,7 @@ wait_window $WINDOW_W $WINDOW_H
 IFS='x+' read -r w h x y <<<"$(window_size)"
 [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le $SCREEN_W ] && [ $((y + h)) -le $SCREEN_H ] ||
     fail "the window at $(window_size) does not lie wholly on the ${SCREEN_W}x$SCREEN_H screen"
-sleep 0.5
+wait_sound 0.5
 shot paused-window
 expect_frame_equal paused-full paused-window
 press F11
@@ -172,14 +172,14 @@ for ((i = 0; i < 50; i++)); do
 done
 xdotool windowactivate "$other" 2>/dev/null || xdotool windowfocus "$other"
 wait_screen unfocused 10 has_banner "$BANNER_PAUSED"
-sleep 1.5
+wait_sound 1.5
 shot unfocused-later
 t1=$(centiseconds "$(race_time unfocused)")
 t2=$(centiseconds "$(race_time unfocused-later)")
 [ $((t2 - t1)) -le $FRAME_CS ] && [ $((t1 - t2)) -le $FRAME_CS ] ||
     fail "the clock moved while the focus was away: $t1 then $t2 cs"
 xdotool windowactivate "$(game_window)" 2>/dev/null || xdotool windowfocus "$(game_window)"
-sleep 0.5
+wait_sound 0.5
 shot refocused
 has_banner refocused "$BANNER_PAUSED" || fail "the race resumed by itself when the focus came back"
 press p
@@ -191,7 +191,7 @@ shot before-stall
 kill -STOP "$GAME_PID"
 shot_to_stop=$(($(now_cs) - stop_from))
 t0=$(centiseconds "$(race_time before-stall)")
-sleep 2
+sleep 2  # the stall itself (the stopped game plays no sound to count it by)
 kill -CONT "$GAME_PID"
 wait_screen stalled 10 has_banner "$BANNER_PAUSED"
 t3=$(centiseconds "$(race_time stalled)")

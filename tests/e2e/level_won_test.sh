@@ -6,45 +6,17 @@
 # record of the best-times file, which a fresh start of the game shows.
 . "$(dirname "$0")/lib/e2e.sh"
 copy_game
-make_map levels/lap.png 150
+# Long enough (some five seconds of racing) that Up, let go once the race
+# time shows, is never still held when the level ends, however slowly a
+# loaded machine takes the screenshots that wait for it.
+make_map levels/lap.png 400
 printf '%s\n' "Warm Lap|E2E Tester|levels/lap.png|levels/panels.png" \
     "Second Lap|Test Pilot|levels/lap.png|levels/circuit.png" >"$GAME/levels/laps.txt"
 # The game's own level sets keep their best times in the player's folder.
 BEST="$PLAYER_DATA/levels/laps.hi"
 mkdir -p "$(dirname "$BEST")"
 printf '\0\0\0\001XYZ\0' >"$BEST"
-start_x 81
-
-LETTERS=ABCDEFGHIJKLMNOPQRSTUVWXYZ_
-
-# name_shown NAME: the three initials being entered, as the grid screen shows
-# them above the letters.
-name_shown() {
-    "$PROBE" "$(shot_path "$1")" read "$FONT" 8 8 32 "$LETTERS" 148 136 2>/dev/null
-}
-
-# enter_initials TEXT: each letter chosen on the grid. The cursor is steered
-# by what the screen shows: the position being chosen previews the letter
-# under the cursor, and a short Right press moves it one item along the row.
-enter_initials() {
-    local pos letter shown tries
-    for ((pos = 0; pos < ${#1}; pos++)); do
-        letter=${1:pos:1}
-        for ((tries = 0; tries < 40; tries++)); do
-            shot "name-$pos"
-            shown=$(name_shown "name-$pos")
-            shown=${shown:pos:1}
-            if [ "$shown" = "$letter" ]; then
-                press space
-                break
-            elif [ -n "$shown" ] && [ "$shown" != _ ]; then
-                hold Right 0.06
-            fi
-            sleep 0.15
-        done
-        [ "$tries" -lt 40 ] || { fail "could not choose $letter on the grid"; return 1; }
-    done
-}
+start_x
 
 # finish_line NAME: the race runs until the level complete banner.
 finish_line() {
@@ -67,18 +39,21 @@ wait_screen title 30 has_title
 start_level runup1 1 || finish
 expect_runup runup1 1 "Warm Lap" "E2E Tester" "0:00.01" XYZ
 
-# Across the start line the clock runs: two readings half a second apart.
+# Across the start line the clock runs: a later reading shows a later time.
+# (time_past NAME CS: a race time later than CS centiseconds is shown.)
+time_past() {
+    local t
+    t=$(race_time "$1") && [ "$(centiseconds "$t")" -gt "$2" ]
+}
 race_off race1
-sleep 0.3
 shot race1a
 t1=$(race_time race1a)
-sleep 0.5
-shot race1b
-t2=$(race_time race1b)
-if [ -z "$t1" ] || [ -z "$t2" ]; then
-    fail "no race time in the race ($t1, $t2)"
-elif [ "$(centiseconds "$t2")" -le "$(centiseconds "$t1")" ]; then
-    fail "the race time does not run: $t1 then $t2"
+if [ -z "$t1" ]; then
+    fail "no race time in the race"
+else
+    # (A pass of over a quarter of a second, which a loaded machine can
+    # make, pauses the race; the screen wait resumes it.)
+    wait_screen race1b 10 time_past "$(centiseconds "$t1")"
 fi
 expect_text race1b "0:00.01" -11 10
 expect_no_text race1b "Level 1: Warm Lap" 10 10
@@ -87,13 +62,12 @@ expect_no_text race1b "Level 1: Warm Lap" 10 10
 finish_line finish1
 expect_text finish1 "Press [A] or [B] to continue" 10 214
 expect_text finish1 "0:00.01" -11 10
-sleep 0.5
+wait_sound 0.5
 shot finish1-later
 [ -n "$(race_time finish1)" ] && [ "$(race_time finish1)" = "$(race_time finish1-later)" ] ||
     fail "the race time is not stopped at the finish: $(race_time finish1), then $(race_time finish1-later)"
 
 # On to level 2, with the defaults.
-sleep 0.3
 start_level runup2 2 || finish
 expect_runup runup2 2 "Second Lap" "Test Pilot" "99:59.99" zil
 
@@ -136,7 +110,6 @@ start_level fresh-runup1 1 || finish
 expect_runup fresh-runup1 1 "Warm Lap" "E2E Tester" "0:00.01" XYZ
 race_off fresh-race1
 finish_line fresh-finish1
-sleep 0.3
 start_level fresh-runup2 2 || finish
 expect_runup fresh-runup2 2 "Second Lap" "Test Pilot" "$best" ACE
 quit_game

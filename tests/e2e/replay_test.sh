@@ -7,30 +7,26 @@
 # the end of the replay ending the game. No playback writes a best time.
 . "$(dirname "$0")/lib/e2e.sh"
 copy_game
-make_map levels/lap.png 150
+# (Long enough that Up is let go before the finish: see level_won_test.sh.)
+make_map levels/lap.png 400
 make_map levels/drop.png 300 200
 printf '%s\n' "Lap|Recorder|levels/lap.png|levels/panels.png" \
     "Drop|Recorder|levels/drop.png|levels/circuit.png" >"$GAME/levels/rec.txt"
-start_x 88
+start_x
 
 start_game --record "$WORK/ride.replay" levels/rec.txt
 wait_screen title 30 has_title
 start_level runup1 1 || finish
 race_off race1
 wait_screen finish1 30 has_text "New best time!" 10 214
-for i in 1 2 3; do
-    press space  # A, A, A: the cursor starts on A
-    sleep 0.4
-done
+enter_initials AAA  # the cursor starts on A
 wait_for_line "$OUT" "New best time " 20
 live=$(sed -n 's/^New best time \([0-9]*:[0-9][0-9]\.[0-9][0-9]\) by AAA$/\1/p' "$OUT")
 [ -n "$live" ] || fail "no new best time by AAA: $(grep 'New best' "$OUT")"
 wait_for_line "$OUT" "Best run kept: $PLAYER_DATA/levels/rec-1.replay" 10
-sleep 0.5
 start_level runup2 2 || finish
 race_off race2
 wait_screen crash2 30 has_banner "$BANNER_CRASHED"
-sleep 1.5  # long enough on the screen for the playback's screenshots
 quit_game
 expect_line "$OUT" "Replay written: $WORK/ride.replay"
 HI=$(md5sum <"$PLAYER_DATA/levels/rec.hi")
@@ -54,15 +50,19 @@ cmp -s "$WORK/story1" "$WORK/story2" || fail "the second playback differs: $(dif
     fail "the kept best run: $(grep '^level' "$WORK/best.out")"
 
 # In the window: the run-up, the race, a pause that holds the clock, the
-# finish, and the game ends with the replay.
+# finish, and the game ends with the replay, on the crash screen it was
+# quit on (the frame after the replay's last update).
 restart_x
+updates=$(awk '$0 ~ /^[0-9a-f][0-9a-f] [0-9]+ [0-9]+$/ { n += $2 * $3 } END { print n }' "$WORK/ride.replay")
+shot_at play-crash "$updates"
 start_game --play "$WORK/ride.replay"
 wait_screen play-runup 30 has_text "Level 1: Lap" 10 10
 wait_screen play-race 20 has_race_time
 press p
-sleep 0.3
+# Held, the clock stands while the game's sound runs on.
+wait_sound 0.3
 shot play-held-a
-sleep 0.6
+wait_sound 0.6
 shot play-held-b
 held=$(race_time play-held-a)
 [ -n "$held" ] && [ "$held" = "$(race_time play-held-b)" ] ||
@@ -70,7 +70,8 @@ held=$(race_time play-held-a)
 has_banner play-held-b "$BANNER_PAUSED" || fail "a held playback shows no pause banner"
 press p
 wait_screen play-finish 30 has_text "New best time!" 10 214
-wait_screen play-crash 40 has_banner "$BANNER_CRASHED"
+wait_shot play-crash 40
+expect_banner play-crash "$BANNER_CRASHED"
 wait_exit "$GAME_PID" 30
 [ "$STATUS" -eq 0 ] || fail "the window playback ended with status $STATUS"
 expect_line "$OUT" "level 1 \"Lap\": finished in $live"

@@ -2,13 +2,16 @@
 # The title screen as the game comes up with its default levels: the title
 # banner and the start prompt over the first level's tube, no gauge and no
 # race time; Escape quits with status 0 and the resources are freed in
-# reverse order of first use.
+# reverse order of first use. The title is seen in the frame after a given
+# update.
 . "$(dirname "$0")/lib/e2e.sh"
 copy_game
-start_x 80
+start_x
+shot_at title 40
 start_game
 
-wait_screen title 30 has_title
+wait_shot title 30
+has_title title || fail "$TEST_NAME-title.png is not the title"
 # The tube is drawn under the text: the band between the banner and the
 # prompt is not one flat colour.
 spread=$(convert "$(shot_path title)" -crop 320x70+0+125 -colorspace gray -format '%[fx:int(1000*standard_deviation)]' info:)

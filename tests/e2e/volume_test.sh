@@ -5,7 +5,7 @@
 # back up, the engine's hum is heard.
 . "$(dirname "$0")/lib/e2e.sh"
 copy_game
-start_x 84
+start_x
 
 # bar_length NAME: how far the coloured strip reaches from x 32.
 bar_length() {
@@ -35,13 +35,22 @@ expect_bar() {
         fail "$TEST_NAME-$1.png: the bar's border is not black"
 }
 
-# while_held KEY SECONDS NAME: a screenshot taken while the key is still down.
+# while_held KEY NAME SECONDS CHECK [ARG...]: the key held down until a
+# screenshot NAME, taken while it is still down, shows "CHECK NAME ARG..."
+# (wait_screen).
 while_held() {
-    xdotool keydown "$1"
-    sleep "$2"
-    shot "$3"
-    xdotool keyup "$1"
+    local key=$1
+    shift
+    xdotool keydown "$key"
+    wait_screen "$@"
+    xdotool keyup "$key"
 }
+
+# bar_over NAME LENGTH, bar_under NAME LENGTH: the bar is longer, shorter.
+bar_over() { [ "$(bar_length "$1")" -gt "$2" ]; }
+bar_under() { [ "$(bar_length "$1")" -lt "$2" ]; }
+# bar_empty NAME: only the black border is left.
+bar_empty() { has_colour "$1" 31 219 258 12 0 0 0; }
 
 start_game
 wait_screen title 30 has_title
@@ -49,14 +58,13 @@ listen 0.5
 [ "$PEAK" -eq 0 ] || fail "sound on the title screen before any level (peak $PEAK)"
 
 # From the start volume 128, a short "+" lengthens the bar by steps of 5.
-while_held plus 0.15 plus-short
+while_held plus plus-short 10 bar_over 128
 expect_bar plus-short
 [ "$LENGTH" -gt 128 ] && [ $(((LENGTH - 128) % 5)) -eq 0 ] || [ "$LENGTH" -eq 256 ] ||
     fail "after a short +, a bar $LENGTH long"
 
 # "-" held down to 0: only the border is left.
-while_held minus 2.5 minus-zero
-has_colour minus-zero 31 219 258 12 0 0 0 || fail "at volume 0 the bar is more than its black border"
+while_held minus minus-zero 10 bar_empty
 
 # The engine starts with the level, and at volume 0 nothing is heard.
 start_level runup 1 || finish
@@ -66,7 +74,7 @@ listen 0.7
 wait_screen runup-no-bar 5 has_gauge 0
 
 # "+" held up to 256: the whole strip in red, green 1.
-while_held plus 2.5 plus-full
+while_held plus plus-full 10 bar_over 255
 expect_bar plus-full
 [ "$LENGTH" -eq 256 ] || fail "at full volume the bar is $LENGTH long, not 256"
 has_colour plus-full 32 220 256 10 255 1 0 || fail "the full bar is not (255, 1, 0)"
@@ -75,7 +83,7 @@ echo "engine at full volume: peak $PEAK, rms $RMS"
 [ "$RMS" -gt 300 ] || fail "no engine hum at full volume (peak $PEAK, rms $RMS)"
 
 # A short "-" from the top takes it down by steps of 5.
-while_held minus 0.15 minus-short
+while_held minus minus-short 10 bar_under 256
 expect_bar minus-short
 [ "$LENGTH" -lt 256 ] && [ $(((256 - LENGTH) % 5)) -eq 0 ] || fail "after a short -, a bar $LENGTH long"
 quit_game

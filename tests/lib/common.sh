@@ -17,7 +17,7 @@ mkdir -p "$SHOTS"
 export XDG_DATA_HOME="$WORK/player"
 export XDG_CONFIG_HOME="$WORK/config"  # F11's choice is remembered there
 PLAYER_DATA="$XDG_DATA_HOME/gyrotube"
-rm -f "$SHOTS/$TEST_NAME"-*.png  # only this run's screens are left to look at
+rm -f "$SHOTS/$TEST_NAME"-*.png "$SHOTS/$TEST_NAME"-*.bmp  # only this run's screens are left to look at
 
 cleanup() {
     local i
@@ -69,6 +69,10 @@ install_game() {
     cmake --install "$GAME_DIR/.." --prefix "$1" >"$WORK/install.log" 2>&1 ||
         { fail "cmake --install failed: $(tail -n 5 "$WORK/install.log")"; finish; }
 }
+
+# The checker's reports and routes for the shipped level sets, written once
+# by tests/process/checker_reports_fixture.sh for the tests that read them.
+CHECKED="${GYROTUBE_CHECKED_REPLAYS:-$GAME_DIR/../checked-replays}"
 
 # --- Processes and their output ---------------------------------------------
 
@@ -149,34 +153,29 @@ expect_order() {
 
 # --- The virtual screen -----------------------------------------------------
 
-# start_x DISPLAY_NUMBER [WIDTHxHEIGHT]: a virtual screen, by default 320x240
-# where the full-screen game is pixel-exact. Each test has its own number;
-# when another run of the suite holds it, the next free one of 80 to 89 is
-# taken, so that keys never go to someone else's game. Sets DISPLAY and X_PID;
-# ends the test when no server starts.
+# start_x [WIDTHxHEIGHT]: a virtual screen of its own, by default 320x240
+# where the full-screen game is pixel-exact. The server takes a display
+# number that is free (-displayfd) and names it once it listens, so keys never
+# go to someone else's game. Sets DISPLAY and X_PID; ends the test when no
+# server starts.
+X_STARTS=0
 start_x() {
-    local n i server size=${2:-${X_SIZE:-320x240}}
+    local size=${1:-${X_SIZE:-320x240}} named i
     X_SIZE=$size  # restart_x keeps it
-    for n in "$1" $(seq 80 89); do
-        [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
-        server=$!
-        PIDS+=($server)
-        X_PID=$server
-        for ((i = 0; i < 200; i++)); do
-            kill -0 "$server" 2>/dev/null || break  # lost the race for this number
-            if [ -e "/tmp/.X11-unix/X$n" ] && xdpyinfo -display ":$n" >/dev/null 2>&1; then
-                # The server that answers is ours only if the lock names it: one
-                # that found the number taken may take a while to give up, and
-                # a game started meanwhile would find no server of its own.
-                [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$server" ] || break
-                export DISPLAY=":$n"
-                return 0
-            fi
-            sleep 0.1
-        done
+    X_STARTS=$((X_STARTS + 1))
+    named="$WORK/display.$X_STARTS"
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$named" >/dev/null 2>&1 &
+    X_PID=$!
+    PIDS+=($X_PID)
+    for ((i = 0; i < 300; i++)); do
+        if grep -qx '[0-9][0-9]*' "$named" 2>/dev/null; then
+            export DISPLAY=":$(cat "$named")"
+            return 0
+        fi
+        kill -0 "$X_PID" 2>/dev/null || break
+        sleep 0.1
     done
-    fail "no virtual X server could be started on display $1 nor on 80 to 89"
+    fail "no virtual X server could be started"
     finish
 }
 
@@ -185,10 +184,13 @@ start_x() {
 restart_x() {
     kill "$X_PID" 2>/dev/null
     wait "$X_PID" 2>/dev/null
-    start_x "${DISPLAY#:}"
+    start_x
 }
 
-shot_path() { echo "$SHOTS/$TEST_NAME-$1.png"; }
+# shot_path NAME: the screenshot NAME, the game's own BMP (--shot) or a PNG.
+shot_path() {
+    if [ -e "$SHOTS/$TEST_NAME-$1.bmp" ]; then echo "$SHOTS/$TEST_NAME-$1.bmp"; else echo "$SHOTS/$TEST_NAME-$1.png"; fi
+}
 
 # shot NAME: the whole virtual screen, kept as <screenshots>/<test>-NAME.png.
 shot() {

@@ -10,17 +10,22 @@
 #     highest before it (2 is a search twice as wide: the figure's own wobble
 #     between levels of much the same difficulty);
 #   - the expert set's first level at least as hard as the main set's median.
+# The checker's runs are shared with other tests: their reports come from
+# tests/process/checker_reports_fixture.sh.
 . "$(dirname "$0")/../lib/common.sh"
 cd "$WORK"
 
-# check_set NAME LEAST [ARG]: runs the checker; leaves the set's times (in
-# centiseconds) and difficulties, one level a line, in $WORK/NAME.levels.
+# check_set NAME LEAST: the checker's report on the set; leaves the set's
+# times (in centiseconds) and difficulties, one level a line, in
+# $WORK/NAME.levels.
 check_set() {
     local name=$1 least=$2 set="levels/$1.txt"
-    "$GAME_DIR/gyrotube-check" "${@:3}" >"$WORK/$name.out" 2>"$WORK/$name.err"
-    local status=$?
+    cp "$CHECKED/$name.report" "$WORK/$name.out" && cp "$CHECKED/$name.err" "$WORK/$name.err" ||
+        { fail "$set: no checker report in $CHECKED"; return; }
+    local status
+    status=$(cat "$CHECKED/$name.status")
     cat "$WORK/$name.out"
-    [ "$status" -eq 0 ] || fail "$set: exit status $status: $(grep ': error: ' "$WORK/$name.out") $(cat "$WORK/$name.err")"
+    [ "$status" = 0 ] || fail "$set: exit status $status: $(grep ': error: ' "$WORK/$name.out") $(cat "$WORK/$name.err")"
     [ -s "$WORK/$name.err" ] && fail "$set: standard error: $(cat "$WORK/$name.err")"
     local levels
     levels=$(grep -c '^[^[:space:]]' "$GAME_DIR/$set")
@@ -40,7 +45,7 @@ check_set() {
 }
 
 check_set default 16
-check_set expert 12 levels/expert.txt
+check_set expert 12
 
 for name in default expert; do
     while read -r level time figure; do

@@ -16,7 +16,7 @@ touch "$WORK/installed"
 cd "$WORK/elsewhere"
 BEST="$PLAYER_DATA/levels/short.hi"
 
-start_x 93
+start_x
 
 SDL_AUDIODRIVER=dummy "$PREFIX/bin/gyrotube" levels/short.txt >"$WORK/out" 2>"$WORK/err" &
 game=$!

@@ -9,7 +9,7 @@ cd "$WORK/game"
 rm data/engine.wav
 mkfifo data/engine.wav
 
-start_x 73
+start_x
 SDL_AUDIODRIVER=dummy ./gyrotube >"$WORK/out" 2>"$WORK/err" &
 game=$!
 PIDS+=($game)

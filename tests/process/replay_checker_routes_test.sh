@@ -4,26 +4,18 @@
 # game plays each one headless and must finish in exactly the time the
 # checker printed. Anything anywhere that changes a ride fails it.
 #
-# GYROTUBE_CHECKED_REPLAYS=DIR takes the replays and reports from DIR instead
-# of running this build's checker: the sanitizer build plays the routes the
-# plain build's checker found (and wrote to <build>/checked-replays), without
-# searching them again at a sanitizer's speed.
+# The checker's runs are shared with other tests: its reports and routes come
+# from tests/process/checker_reports_fixture.sh, in $CHECKED. The sanitizer
+# build plays the routes the plain build's checker found
+# (GYROTUBE_CHECKED_REPLAYS, see the fixture).
 . "$(dirname "$0")/../lib/common.sh"
-CHECKED="${GYROTUBE_CHECKED_REPLAYS:-}"
 
-if [ -z "$CHECKED" ]; then
-    CHECKED="$GAME_DIR/../checked-replays"
-    rm -rf "$CHECKED"
-    mkdir -p "$CHECKED"
-    for set in "$GAME_DIR"/levels/*.txt; do
-        name=$(basename "$set" .txt)
-        mkdir -p "$CHECKED/$name"
-        (cd "$GAME_DIR" && ./gyrotube-check --replays "$CHECKED/$name" "levels/$name.txt") \
-            >"$CHECKED/$name.report" 2>"$WORK/$name.err"
-        status=$?
-        [ "$status" -eq 0 ] || fail "gyrotube-check levels/$name.txt: status $status: $(cat "$WORK/$name.err")"
-    done
-fi
+for status in "$CHECKED"/*.status; do
+    [ -e "$status" ] || break
+    name=$(basename "$status" .status)
+    [ "$(cat "$status")" = 0 ] ||
+        fail "gyrotube-check levels/$name.txt: status $(cat "$status"): $(cat "$CHECKED/$name.err")"
+done
 
 sets=0
 for report in "$CHECKED"/*.report; do

@@ -14,7 +14,7 @@ expect_order "$WORK/out" "Loading sprites: data/splash.png" "Loading level set: 
 [ -s "$WORK/err" ] && fail "SIGINT: unexpected standard error: $(cat "$WORK/err")"
 
 # In a window: "+" held shows the bar in its colours; Escape quits.
-start_x 71
+start_x
 SDL_AUDIODRIVER=dummy ./gyrotube >"$WORK/out2" 2>"$WORK/err2" &
 game=$!
 PIDS+=($game)

@@ -167,6 +167,20 @@ TEST(Options, ReplayOptions) {
     EXPECT_EQ(options_parse(3, alone_words, &alone, stdout, stderr), OPTIONS_RUN);
     EXPECT_TRUE(alone.no_ghost);
     EXPECT_STREQ(alone.level_set, "set.txt");
+    EXPECT_TRUE(play.screenshots.empty());
+
+    // --shot goes with any other options, live or played, and keeps its
+    // order; the file is all after the first colon.
+    char* shot_words[] = {const_cast<char*>("gyrotube"), const_cast<char*>("--shot"), const_cast<char*>("40:a:b.bmp"),
+                          const_cast<char*>("--play"), const_cast<char*>("a.replay"),
+                          const_cast<char*>("--shot=7:/tmp/x.bmp"), nullptr};
+    Options shot{};
+    EXPECT_EQ(options_parse(6, shot_words, &shot, stdout, stderr), OPTIONS_RUN);
+    ASSERT_EQ(shot.screenshots.size(), 2u);
+    EXPECT_EQ(shot.screenshots[0].update, 40);
+    EXPECT_STREQ(shot.screenshots[0].file, "a:b.bmp");
+    EXPECT_EQ(shot.screenshots[1].update, 7);
+    EXPECT_STREQ(shot.screenshots[1].file, "/tmp/x.bmp");
 
     struct Case {
         std::vector<std::string> words;
@@ -185,6 +199,13 @@ TEST(Options, ReplayOptions) {
         {{"--no-ghost=x"}, "no argument allowed in '--no-ghost=x'"},
         {{"--ghost", "g", "--no-ghost"}, "--ghost races a ghost, so it excludes '--no-ghost'"},
         {{"--no-ghost", "--ghost=g"}, "--ghost races a ghost, so it excludes '--no-ghost'"},
+        {{"--shot", "0:a.bmp"}, "not an update and a file (N:FILE): '0:a.bmp'"},
+        {{"--shot", "12"}, "not an update and a file (N:FILE): '12'"},
+        {{"--shot", "12:"}, "not an update and a file (N:FILE): '12:'"},
+        {{"--shot", ":a.bmp"}, "not an update and a file (N:FILE): ':a.bmp'"},
+        {{"--shot", "+3:a.bmp"}, "not an update and a file (N:FILE): '+3:a.bmp'"},
+        {{"--shot", "99999999999:a.bmp"}, "not an update and a file (N:FILE): '99999999999:a.bmp'"},
+        {{"--shot"}, "missing argument to '--shot'"},
     };
     for (const Case& c : cases) {
         const Parsed p = parse(c.words);

@@ -335,19 +335,12 @@ void expect_wide_resampled(SDL_Surface* s, const WideCase& c) {
     expect_same(reference_resample(src, c.dw, c.dh), picture_of32(d.get()));
 }
 
-TEST(VideoResample, SourcesOf32768PixelsOrMoreOnASide) {
-    for (const WideCase& c : WIDE_CASES) {
-        SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh));
-        SurfacePtr s(SDL_CreateRGBSurface(SDL_SWSURFACE, c.sw, c.sh, 8, 0, 0, 0, 0));
-        if (!s) GTEST_SKIP() << "this SDL refuses a " << c.sw << "x" << c.sh << " surface: " << SDL_GetError();
-        set_grey_palette(s.get());
-        expect_wide_resampled(s.get(), c);
-    }
-}
-
-// The same sizes on any library: the readers and the scaler touch only a
+// Sources of 32768 pixels or more on a side. The library will not make such
+// a surface itself (sdl12-compat refuses any side of 32768 or more; classic
+// SDL 1.2 keeps the pitch in 16 bits, too few for a 65535-pixel row), but a
+// picture file may be that wide. The readers and the scaler touch only a
 // surface's format, size, pitch and pixels, so a record around our own pixel
-// buffer stands in for a picture the library would refuse to create.
+// buffer stands in for it, on any library.
 TEST(VideoResample, SourcesOf32768PixelsOrMoreOnASideInAHandMadeSurface) {
     SurfacePtr palette_owner(SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 8, 0, 0, 0, 0));
     ASSERT_TRUE(palette_owner);

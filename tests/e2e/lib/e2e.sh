@@ -39,8 +39,10 @@ make_map() {
 
 # start_game [ARG...]: the game in its folder, in the window, its sound
 # written to $SOUND (or played through SDL's driver $AUDIO_DRIVER when that is
-# set). Sets GAME_PID, OUT, ERR, SOUND; each start gets new files.
+# set), with the frames asked for by shot_at. Sets GAME_PID, OUT, ERR, SOUND;
+# each start gets new files.
 RUNS=0
+SHOTS_ASKED=()
 start_game() {
     RUNS=$((RUNS + 1))
     OUT="$WORK/out.$RUNS"
@@ -48,10 +50,73 @@ start_game() {
     SOUND="$WORK/sound.$RUNS.raw"
     # A script's background jobs start with SIGINT ignored; the game gets it back.
     (cd "$GAME" && exec env --default-signal=INT SDL_AUDIODRIVER="${AUDIO_DRIVER:-disk}" SDL_DISKAUDIOFILE="$SOUND" \
-        ./gyrotube "$@" >"$OUT" 2>"$ERR") &
+        ./gyrotube "${SHOTS_ASKED[@]}" "$@" >"$OUT" 2>"$ERR") &
     GAME_PID=$!
     PIDS+=($GAME_PID)
+    SHOTS_ASKED=()
 }
+
+# --- Replays and the game's own frames ----------------------------------------
+# A replay drives the game update by update, the same on any machine, and
+# the game saves the frame after a given update (--shot): what a test sees
+# does not depend on how fast the machine is.
+
+# shot_at NAME UPDATE: the next game started saves the frame after update
+# UPDATE (counted from its start) as the screenshot NAME.
+shot_at() { SHOTS_ASKED+=(--shot "$2:$SHOTS/$TEST_NAME-$1.bmp"); }
+
+# wait_shot NAME SECONDS: until the game has saved the screenshot NAME; fails
+# the test when it never comes or the game ends without it.
+wait_shot() {
+    local i
+    for ((i = 0; i < $2 * 10; i++)); do
+        [ -e "$SHOTS/$TEST_NAME-$1.bmp" ] && return 0
+        kill -0 "$GAME_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -e "$SHOTS/$TEST_NAME-$1.bmp" ] && return 0
+    fail "the game never saved the frame $TEST_NAME-$1.bmp"
+    return 1
+}
+
+# map_fingerprint MAP: the fingerprint a replay gives the map picture MAP (in
+# the game folder): 64-bit FNV-1a over the ring count and each ring's mask
+# from the bottom row up, bit t set when column t is floor (a channel of
+# 0x80 or more), each value as 4 bytes, least significant first.
+map_fingerprint() {
+    local rings h=$((0xcbf29ce484222325)) value shift
+    mapfile -t rings < <(convert "$GAME/$1" -depth 8 rgb:- | od -An -v -t u1 -w96 | awk '
+        { m = 0; for (t = 0; t < 32; t++) if ($(3*t+1) >= 128 || $(3*t+2) >= 128 || $(3*t+3) >= 128) m += 2 ^ t
+          printf "%.0f\n", m }' | tac)
+    for value in ${#rings[@]} "${rings[@]}"; do
+        for shift in 0 8 16 24; do
+            h=$(((h ^ ((value >> shift) & 255)) * 1099511628211))
+        done
+    done
+    printf '%016x\n' "$h"
+}
+
+# replay_head SET START [LEVEL BEST MAP]...: the head of a replay of the level
+# set SET (as the game is given it) from START ("title" or a level number),
+# with a line for each level it rides: its number, its best time in
+# centiseconds and its map picture. The updates and "end" follow
+# (docs/formats.md).
+replay_head() {
+    printf 'gyrotube replay 1\nset %s\n' "$1"
+    if [ "$2" = title ]; then echo "start title"; else echo "start level $2"; fi
+    shift 2
+    while [ $# -ge 3 ]; do
+        echo "level $1 best $2 map $(map_fingerprint "$3")"
+        shift 3
+    done
+}
+
+# Control flags of a replay's updates.
+UP=01
+UP_A=11
+PAUSE=20
+UP_PAUSE=21
+NO_BEST=599999  # the best time of a level with none: 99:59.99
 
 # quit_game: Escape, the player's quit; the game must end with status 0.
 quit_game() {
@@ -161,6 +226,72 @@ start_level() {
     return 1
 }
 
+# --- The initials grid ------------------------------------------------------
+
+LETTERS=ABCDEFGHIJKLMNOPQRSTUVWXYZ_
+
+# name_shown NAME: the three initials being entered, as the grid screen shows
+# them above the letters.
+name_shown() {
+    "$PROBE" "$(shot_path "$1")" read "$FONT" 8 8 32 "$LETTERS" 148 136 2>/dev/null
+}
+
+# initial_at NAME POS: the initial at POS (from 0) that the screenshot shows.
+initial_at() {
+    local shown
+    shown=$(name_shown "$1")
+    echo "${shown:$2:1}"
+}
+
+# initial_taken NAME POS LAST: true once the initial at POS has been taken:
+# the next position shows a letter, or the last was taken and the new best
+# time is logged.
+initial_taken() {
+    if [ "$2" -eq "$3" ]; then
+        grep -q "^New best time " "$OUT"
+    else
+        local next
+        next=$(initial_at "$1" $(($2 + 1)))
+        [ -n "$next" ] && [ "$next" != _ ]
+    fi
+}
+
+# initial_moved NAME POS FROM: true when the initial at POS shows a letter
+# other than FROM.
+initial_moved() {
+    local now
+    now=$(initial_at "$1" "$2")
+    [ -n "$now" ] && [ "$now" != _ ] && [ "$now" != "$3" ]
+}
+
+# enter_initials TEXT: each letter chosen on the grid with the keys. The
+# cursor is steered by what the screen shows: the position being chosen
+# previews the letter under the cursor, a short Right press moves it one item
+# along the row, and A takes it. Each key is followed by a wait for the screen
+# to show what it did; one the game did not take (the cursor rests a moment
+# after each choice; the box of the position being chosen blinks) is given
+# again.
+enter_initials() {
+    local pos letter shown tries last=$((${#1} - 1))
+    for ((pos = 0; pos <= last; pos++)); do
+        letter=${1:pos:1}
+        for ((tries = 0; tries < 40; tries++)); do
+            shot "name-$pos"
+            shown=$(initial_at "name-$pos" "$pos")
+            if [ "$shown" = "$letter" ]; then
+                press space
+                wait_screen_quiet "name-$pos" 2 initial_taken "$pos" "$last" && break
+            elif [ -n "$shown" ] && [ "$shown" != _ ]; then
+                hold Right 0.06
+                wait_screen_quiet "name-$pos" 2 initial_moved "$pos" "$shown"
+            else
+                wait_screen_quiet "name-$pos" 2 initial_moved "$pos" _
+            fi
+        done
+        [ "$tries" -lt 40 ] || { fail "could not choose $letter on the grid"; return 1; }
+    done
+}
+
 # race_off NAME: from the run-up, Up held until the race time runs, then let
 # go: the craft keeps its speed and the race goes on by itself.
 race_off() {
@@ -183,11 +314,28 @@ sound_level() {
         END { printf "%d %d\n", peak, n ? sqrt(sum / n) : 0 }'
 }
 
+# The captured sound is a clock that runs with the game: the disk driver
+# writes 22050 mono 16-bit frames a second, in real time.
+SOUND_BYTES_PER_SECOND=44100
+
+# wait_sound SECONDS: until the game has played that much more sound (a
+# decimal number of seconds); fails the test when the sound stops growing.
+wait_sound() {
+    local until i
+    until=$(($(sound_mark) + $(awk -v s="$1" -v r="$SOUND_BYTES_PER_SECOND" 'BEGIN { printf "%d", s * r }')))
+    for ((i = 0; i < 300; i++)); do
+        [ "$(sound_mark)" -ge "$until" ] && return 0
+        sleep 0.05
+    done
+    fail "the game's sound stopped: no $1 s more of it"
+    return 1
+}
+
 # listen SECONDS: sets PEAK and RMS of what the game plays in the next seconds.
 listen() {
     local from to
     from=$(sound_mark)
-    sleep "$1"
+    wait_sound "$1"
     to=$(sound_mark)
     read -r PEAK RMS <<<"$(sound_level "$from" "$to")"
     [ "$to" -gt "$from" ] || fail "no sound captured in $1 s"
