@@ -46,9 +46,12 @@ while_held() {
     xdotool keyup "$key"
 }
 
-# bar_over NAME LENGTH, bar_under NAME LENGTH: the bar is longer, shorter.
-bar_over() { [ "$(bar_length "$1")" -gt "$2" ]; }
-bar_under() { [ "$(bar_length "$1")" -lt "$2" ]; }
+# bar_over NAME LENGTH, bar_under NAME LENGTH: the bar is shown (its black
+# border: a screen without the bar has no black there, and would read as a
+# full one) and is longer, shorter.
+bar_shown() { has_colour "$1" 31 219 258 1 0 0 0 && has_colour "$1" 31 230 258 1 0 0 0; }
+bar_over() { bar_shown "$1" && [ "$(bar_length "$1")" -gt "$2" ]; }
+bar_under() { bar_shown "$1" && [ "$(bar_length "$1")" -lt "$2" ]; }
 # bar_empty NAME: only the black border is left.
 bar_empty() { has_colour "$1" 31 219 258 12 0 0 0; }
 
