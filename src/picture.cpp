@@ -143,6 +143,7 @@ std::string walk_chunks(std::FILE* stream, std::uint64_t size, PngFacts* facts) 
 void set_reason(PictureResult* result, int error_number, const std::string& reason) {
     result->fault = PICTURE_REFUSED;
     result->error_number = error_number;
+    result->reason = reason;
     SDL_SetError("%s", reason.c_str());
 }
 
@@ -155,7 +156,9 @@ bool within_limits(const char* name, PictureUse use, std::int64_t width, std::in
         if (width != PICTURE_MAP_WIDTH) {
             result->fault = PICTURE_NOT_A_MAP;
             result->error_number = 0;
-            SDL_SetError("%s is %s pixels; a map must be %d wide", name, size.c_str(), PICTURE_MAP_WIDTH);
+            result->reason = std::string(name) + " is " + size + " pixels; a map must be " +
+                             std::to_string(PICTURE_MAP_WIDTH) + " wide";
+            SDL_SetError("%s", result->reason.c_str());
             return false;
         }
         if (height > PICTURE_MAX_HEIGHT) {
@@ -408,15 +411,18 @@ SDL_Surface* read_other(std::FILE* stream, const char* name, PictureUse use, Pic
 }  // namespace
 
 SDL_Surface* picture_read(std::FILE* stream, const char* name, PictureUse use, PictureResult* result) {
-    *result = {PICTURE_LOADED, 0, 0, 0};
+    *result = {PICTURE_LOADED, 0, 0, 0, ""};
     unsigned char signature[SIGNATURE_BYTES];
     const bool png = std::fread(signature, 1, sizeof signature, stream) == sizeof signature &&
                      std::memcmp(signature, PNG_SIGNATURE, sizeof signature) == 0;
-    return png ? read_png(stream, name, use, result) : read_other(stream, name, use, result);
+    SDL_Surface* picture = png ? read_png(stream, name, use, result) : read_other(stream, name, use, result);
+    // A failure of the library's own (a decoder, a surface) gives its text.
+    if (!picture && result->reason.empty()) result->reason = SDL_GetError();
+    return picture;
 }
 
 SDL_Surface* picture_load(const char* path, PictureUse use, PictureResult* result) {
-    *result = {PICTURE_LOADED, 0, 0, 0};
+    *result = {PICTURE_LOADED, 0, 0, 0, ""};
     // Without O_NONBLOCK, opening a pipe waits for a writer.
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {

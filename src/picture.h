@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // What a picture is for, which decides how large it may be.
 enum PictureUse {
@@ -39,6 +40,9 @@ struct PictureResult {
     int error_number;  // the system's error number for the reason, 0 when the system has none
     int width;         // the picture's size in pixels once its header is read, else 0
     int height;
+    // Why it failed, whole: the classic SDL 1.2 cuts the library's own error
+    // text at 128 characters, too short for a path and a reason.
+    std::string reason;
 };
 
 // Reads the picture at path (used as it stands: no data_path here) for the

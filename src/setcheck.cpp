@@ -53,7 +53,7 @@ void check_pictures(LevelEntry& level, std::vector<Problem>& problems) {
         problems.push_back({level.line, map + " is " + std::to_string(loaded.width) +
                                             " pixels wide; a map must be exactly 32 (one pixel per tile)", true});
     } else if (!picture) {
-        problems.push_back({level.line, map + " cannot be loaded: " + SDL_GetError(), true});
+        problems.push_back({level.line, map + " cannot be loaded: " + loaded.reason, true});
     } else if (LevelMap* made = tunnel_make_level_map(picture.get(), &fault)) {
         std::free(made->rings);
         std::free(made);
@@ -65,7 +65,7 @@ void check_pictures(LevelEntry& level, std::vector<Problem>& problems) {
     }
     const Picture texture = load_picture(level.texture_path, PICTURE_IMAGE, &loaded);
     if (!texture) {
-        problems.push_back({level.line, "texture " + quoted(level.texture_path) + " cannot be loaded: " + SDL_GetError(), true});
+        problems.push_back({level.line, "texture " + quoted(level.texture_path) + " cannot be loaded: " + loaded.reason, true});
     } else {
         level.texture_loads = true;
     }

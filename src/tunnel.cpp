@@ -568,7 +568,7 @@ LevelMap* tunnel_load_level_map(const char* map_name) {
     PictureResult loaded;
     SDL_Surface* picture = picture_load(data_path(map_name), PICTURE_MAP, &loaded);
     if (loaded.fault == PICTURE_NOT_A_MAP) fatal(FATAL_TUNNEL_NOT_A_MAP, 0, BAD_WIDTH_TEXT);
-    if (!picture) fatal(FATAL_TUNNEL_NO_PICTURE, loaded.error_number, SDL_GetError());
+    if (!picture) fatal(FATAL_TUNNEL_NO_PICTURE, loaded.error_number, loaded.reason.c_str());
     TunnelMapFault fault = TUNNEL_MAP_OK;
     LevelMap* map = tunnel_make_level_map(picture, &fault);
     switch (fault) {

@@ -357,7 +357,7 @@ SDL_Surface* video_fit_image(SDL_Surface* image, int width, int height, int* fai
 SDL_Surface* video_load_image(const char* name, int width, int height) {
     PictureResult loaded;
     SDL_Surface* image = picture_load(data_path(name), PICTURE_IMAGE, &loaded);
-    if (!image) fail(FATAL_VIDEO_NO_IMAGE, loaded.error_number);
+    if (!image) fatal(FATAL_VIDEO_NO_IMAGE, loaded.error_number, loaded.reason.c_str());
     int failed_line = 0;
     errno = 0;  // what the library leaves, if it fails for the system's reason
     SDL_Surface* result = video_fit_image(image, width, height, &failed_line);
