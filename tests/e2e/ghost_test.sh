@@ -56,7 +56,7 @@ has_split_ahead() {
     [[ "$(split_text "$1")" == -* ]] && has_colour "$1" $((SPLIT_END + 1)) 24 1 2 0 150 0
 }
 
-start_x 90
+start_x
 
 # Without a ghost: the run-up shows none.
 start_game --no-ghost levels/ghosts.txt

@@ -13,7 +13,7 @@ printf '%s\n' "Warm Lap|E2E Tester|levels/lap.png|levels/panels.png" \
     "Fourth Lap|E2E Tester|levels/lap.png|levels/circuit.png" >"$GAME/levels/laps.txt"
 REACHED="$PLAYER_DATA/levels/laps.reached"
 RECORDED="$WORK/chose.replay"
-start_x 91
+start_x
 
 # The choice's two lines, centred under the title banner.
 CHOICE_Y=150
