@@ -80,7 +80,7 @@ if [ "$(cat "$web/node_modules/.gyrotube-lock" 2>/dev/null)" != "$lock_hash" ]; 
     echo "$lock_hash" >"$web/node_modules/.gyrotube-lock"
 fi
 PROOF_PAGE_DIR="$page" timeout --kill-after=10 "$browser_timeout" \
-    node --test-reporter=spec "$web/check.mjs"
+    node --test-reporter=tap "$web/check.mjs"
 stage_done "browser check"
 
 stage "Game page (scripts/web-build.sh)"
@@ -115,7 +115,7 @@ stage "Game page in headless Chromium (tests/web/game.mjs)"
 rm -rf "$build/screens"
 GAME_PAGE_DIR="$build/game/bin" GAME_ROUTE="$routes/found/web-route-1.replay" GAME_ROUTE_TIME="$route_time" \
     GAME_ROUTE_SET="$route_set" GAME_SHOTS="$build/screens" timeout --kill-after=10 "$browser_timeout" \
-    node --test-reporter=spec "$web/game.mjs"
+    node --test-reporter=tap "$web/game.mjs"
 stage_done "game check"
 
 stage_started=$whole_started
