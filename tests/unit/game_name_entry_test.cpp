@@ -286,9 +286,11 @@ TEST_F(NameEntry, QuittingAtTheGridKeepsTheRecordWithTheLettersSoFar) {
         int letters;           // chosen before the quit
         const char* initials;  // kept
     } cases[] = {{0, "   "}, {1, "A  "}, {2, "AB "}};
+    load_set(1, "");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.initials);
-        load_set(1, "");
+        fixture::write_file(dir.file("set.hi"), "");
+        reload();
         finish_race();
         for (int i = 0; i < c.letters; ++i) {
             hold_until(CTRL_RIGHT, i);
