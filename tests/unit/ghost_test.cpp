@@ -3,6 +3,7 @@
 #include "fixtures.h"
 #include "ghost.h"
 #include "replay.h"
+#include "ride_compare.h"
 #include "tunnel.h"
 #include "video.h"
 
@@ -25,30 +26,6 @@ struct Pass {
     int frames;
     int count;
 };
-
-void expect_same(const Ride& a, const Ride& b) {
-    EXPECT_EQ(a.state, b.state);
-    EXPECT_EQ(a.level, b.level);
-    EXPECT_EQ(a.retries, b.retries);
-    EXPECT_EQ(a.countdown, b.countdown);
-    EXPECT_EQ(a.splash, b.splash);
-    EXPECT_EQ(a.speed, b.speed);
-    EXPECT_EQ(a.steer, b.steer);
-    EXPECT_EQ(a.height, b.height);
-    EXPECT_EQ(a.vspeed, b.vspeed);
-    EXPECT_EQ(a.x, b.x);
-    EXPECT_EQ(a.y, b.y);
-    EXPECT_EQ(a.depth, b.depth);
-    EXPECT_EQ(a.rotation, b.rotation);
-    EXPECT_EQ(a.clock, b.clock);
-    EXPECT_EQ(a.race_frames, b.race_frames);
-    EXPECT_EQ(a.best_time, b.best_time);
-    EXPECT_STREQ(a.best_initials, b.best_initials);
-    EXPECT_EQ(0, std::memcmp(a.name, b.name, sizeof a.name));
-    EXPECT_EQ(a.name_pos, b.name_pos);
-    EXPECT_EQ(a.cursor, b.cursor);
-    EXPECT_EQ(a.engine, b.engine);
-}
 
 // One level of RINGS rings, all floor or with a gap, its map written to a
 // temporary folder and loaded as the game loads it; and ghost replays of it.
@@ -125,7 +102,7 @@ TEST_F(GhostRace, ThePlayersRideStepsThroughTheSameStatesWithAGhostAsWithout) {
             ride_step(&with, set, p.flags, p.frames, &a);
             ghost_follow(with, set);
             ride_step(&without, set, p.flags, p.frames, &b);
-            expect_same(with, without);
+            fixture::expect_same_ride(with, without);
             ASSERT_FALSE(testing::Test::HasFailure());
             const Ride* ghost = ghost_ride();
             raced = raced || ghost;

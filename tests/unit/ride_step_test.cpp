@@ -2,11 +2,11 @@
 // else, and it says what the shell must do as events, in order.
 #include "levels_in_memory.h"
 #include "ride.h"
+#include "ride_compare.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -22,40 +22,6 @@ std::vector<std::uint32_t> tube() {
     std::vector<std::uint32_t> rings(RINGS, FLOOR);
     rings[GAP_RING] = GAP;
     return rings;
-}
-
-void expect_same(const Ride& a, const Ride& b) {
-    EXPECT_EQ(a.state, b.state);
-    EXPECT_EQ(a.level, b.level);
-    EXPECT_EQ(a.retries, b.retries);
-    EXPECT_EQ(a.countdown, b.countdown);
-    EXPECT_EQ(a.splash, b.splash);
-    EXPECT_EQ(a.speed, b.speed);
-    EXPECT_EQ(a.steer, b.steer);
-    EXPECT_EQ(a.height, b.height);
-    EXPECT_EQ(a.vspeed, b.vspeed);
-    EXPECT_EQ(a.x, b.x);
-    EXPECT_EQ(a.y, b.y);
-    EXPECT_EQ(a.depth, b.depth);
-    EXPECT_EQ(a.rotation, b.rotation);
-    EXPECT_EQ(a.clock, b.clock);
-    EXPECT_EQ(a.race_frames, b.race_frames);
-    EXPECT_EQ(a.best_time, b.best_time);
-    EXPECT_STREQ(a.best_initials, b.best_initials);
-    EXPECT_EQ(0, std::memcmp(a.name, b.name, sizeof a.name));
-    EXPECT_EQ(a.name_pos, b.name_pos);
-    EXPECT_EQ(a.cursor, b.cursor);
-    EXPECT_EQ(a.engine, b.engine);
-}
-
-void expect_same(const RideEvents& a, const RideEvents& b) {
-    EXPECT_EQ(a.moved, b.moved);
-    ASSERT_EQ(a.count, b.count);
-    for (int i = 0; i < a.count; ++i) {
-        EXPECT_EQ(a.list[i].kind, b.list[i].kind) << "event " << i;
-        EXPECT_EQ(a.list[i].volume, b.list[i].volume) << "event " << i;
-        EXPECT_EQ(a.list[i].value, b.list[i].value) << "event " << i;
-    }
 }
 
 TEST(RideStep, TwoCopiesSteppedAlikeStayAlikeThroughEveryState) {
@@ -94,8 +60,8 @@ TEST(RideStep, TwoCopiesSteppedAlikeStayAlikeThroughEveryState) {
         ride_step(&a, levels.set(), passes[i].flags, passes[i].frames, &from_a);
         ride_step(&b, levels.set(), passes[i].flags, passes[i].frames, &from_b);
         ASSERT_EQ(a.state, passes[i].state);
-        expect_same(a, b);
-        expect_same(from_a, from_b);
+        fixture::expect_same_ride(a, b);
+        fixture::expect_same_events(from_a, from_b);
     }
     EXPECT_STREQ(a.best_initials, "BBB");
     EXPECT_EQ(levels[0].best_time, RIDE_DEFAULT_BEST_TIME) << "the set's record is the shell's to keep";
