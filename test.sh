@@ -10,7 +10,8 @@
 #   tsan   the mixer against the audio thread under ThreadSanitizer
 #   arm    both handheld variants cross-built, their tests under qemu-user
 #   web    the browser build and its tests (scripts/web-test.sh)
-# The first stage that fails stops the run; the time of each is printed.
+# The first stage that fails stops the run; the time of each is printed. In
+# a run of e2e with later stages, e2e runs beside them (build/e2e.log).
 set -euo pipefail
 GYROTUBE_ROOT="$(cd "$(dirname "$0")" && pwd)"
 . "$GYROTUBE_ROOT/scripts/setup.sh"
@@ -62,25 +63,48 @@ checker_reports() {
     fi
 }
 
-# The tests of the GCC build: quick and e2e, in one ctest run when both are
-# named, so that the windowed tests, one at a time, run beside the rest.
-labels=()
-[ -n "${wanted[quick]:-}" ] && labels+=(unit process)
-[ -n "${wanted[e2e]:-}" ] && labels+=(e2e window)
-if [ ${#labels[@]} -gt 0 ]; then
+# The tests of the GCC build: quick and e2e. The windowed tests run one at a
+# time in real time and leave the processors mostly idle: named with later
+# stages, they run in the background beside those (their output in
+# build/e2e.log, their result before the summary); otherwise in one ctest run
+# with the quick tests, beside them.
+e2e_pid=
+e2e_log="$build/e2e.log"
+later_stages="${wanted[asan]:-}${wanted[fuzz]:-}${wanted[tsan]:-}${wanted[arm]:-}${wanted[web]:-}"
+if [ -n "${wanted[e2e]:-}" ] && [ -n "$later_stages" ]; then
     start=$SECONDS
     build_main
     stage_done build $start
-    start=$SECONDS
-    regex=$(IFS='|'; echo "${labels[*]}")
-    exclude=()
-    [ -n "${wanted[e2e]:-}" ] || exclude=(-LE window)
-    echo "== Tests of the GCC build: ${labels[*]}"
-    (cd "$build" && ctest --output-on-failure -j"$jobs" -L "$regex" "${exclude[@]}")
-    name=quick
-    [ -n "${wanted[quick]:-}" ] || name=e2e
-    [ -n "${wanted[quick]:-}" ] && [ -n "${wanted[e2e]:-}" ] && name="quick+e2e"
-    stage_done "$name" $start
+    echo "== Windowed tests of the GCC build, in the background (build/e2e.log)"
+    # A process group of its own, so that a failed run ends every game of it.
+    setsid bash -c 'cd "$1" && exec ctest --output-on-failure -L "e2e|window"' _ "$build" >"$e2e_log" 2>&1 &
+    e2e_pid=$!
+    trap '[ -z "$e2e_pid" ] || kill -- -"$e2e_pid" 2>/dev/null' EXIT
+    if [ -n "${wanted[quick]:-}" ]; then
+        start=$SECONDS
+        echo "== Tests of the GCC build: unit process"
+        (cd "$build" && ctest --output-on-failure -j"$jobs" -L 'unit|process' -LE window)
+        stage_done quick $start
+    fi
+else
+    labels=()
+    [ -n "${wanted[quick]:-}" ] && labels+=(unit process)
+    [ -n "${wanted[e2e]:-}" ] && labels+=(e2e window)
+    if [ ${#labels[@]} -gt 0 ]; then
+        start=$SECONDS
+        build_main
+        stage_done build $start
+        start=$SECONDS
+        regex=$(IFS='|'; echo "${labels[*]}")
+        exclude=()
+        [ -n "${wanted[e2e]:-}" ] || exclude=(-LE window)
+        echo "== Tests of the GCC build: ${labels[*]}"
+        (cd "$build" && ctest --output-on-failure -j"$jobs" -L "$regex" "${exclude[@]}")
+        name=quick
+        [ -n "${wanted[quick]:-}" ] || name=e2e
+        [ -n "${wanted[quick]:-}" ] && [ -n "${wanted[e2e]:-}" ] && name="quick+e2e"
+        stage_done "$name" $start
+    fi
 fi
 
 if [ -n "${wanted[asan]:-}${wanted[fuzz]:-}" ]; then
@@ -126,15 +150,21 @@ if [ -n "${wanted[arm]:-}" ]; then
     start=$SECONDS
     echo "== ARM: both variants cross-built for armel, their tests under qemu-user"
     checker_reports  # the x86 build and report the ARM tests compare with
-    # The sysroots and apt's downloads are kept in build-arm/ between runs.
     arm="$GYROTUBE_ROOT/build-arm"
-    "$GYROTUBE_ROOT/scripts/armel-sysroot.sh" --cache "$arm/apt" "$arm/sysroot-desktop"
-    "$GYROTUBE_ROOT/scripts/armel-sysroot.sh" --console --cache "$arm/apt" "$arm/sysroot-console"
+    # The sysroots and apt's downloads are the same for every clone: made
+    # once per machine.
+    sysroots=$(gyrotube_cache)
+    sysroots=${sysroots:+$sysroots/armel}
+    sysroots=${sysroots:-$arm}
+    shared_step "$sysroots.lock" "$GYROTUBE_ROOT/scripts/armel-sysroot.sh" \
+        --cache "$sysroots/apt" "$sysroots/sysroot-desktop"
+    shared_step "$sysroots.lock" "$GYROTUBE_ROOT/scripts/armel-sysroot.sh" --console \
+        --cache "$sysroots/apt" "$sysroots/sysroot-console"
     arm_build() {
         local variant=$1 console=OFF
         [ "$variant" = console ] && console=ON
         configure "$arm/$variant" -DCMAKE_TOOLCHAIN_FILE="$GYROTUBE_ROOT/cmake/armel-toolchain.cmake" \
-            -DGYROTUBE_SYSROOT="$arm/sysroot-$variant" -DGYROTUBE_CONSOLE=$console -DGYROTUBE_WERROR=ON \
+            -DGYROTUBE_SYSROOT="$sysroots/sysroot-$variant" -DGYROTUBE_CONSOLE=$console -DGYROTUBE_WERROR=ON \
             -DGYROTUBE_REFERENCE_BIN_DIR="$build/bin"
         cmake --build "$arm/$variant"
     }
@@ -154,11 +184,27 @@ if [ -n "${wanted[web]:-}" ]; then
     start=$SECONDS
     if [ -e "$GYROTUBE_ROOT/scripts/web-test.sh" ]; then
         echo "== The browser build and its tests"
-        bash "$GYROTUBE_ROOT/scripts/web-test.sh"
+        build_main  # its checker finds the route the page is checked with
+        GYROTUBE_CHECK="$build/bin/gyrotube-check" bash "$GYROTUBE_ROOT/scripts/web-test.sh"
     else
         echo "== The browser stage: skipped, there is no scripts/web-test.sh yet"
     fi
     stage_done web $start
+fi
+
+if [ -n "$e2e_pid" ]; then
+    echo "== Windowed tests of the GCC build (run in the background)"
+    e2e_status=0
+    wait "$e2e_pid" || e2e_status=$?
+    e2e_pid=
+    if [ "$e2e_status" -ne 0 ]; then
+        cat "$e2e_log"
+        exit "$e2e_status"
+    fi
+    tail -n 4 "$e2e_log"
+    # Its own time, not the wait for the stages it ran beside.
+    seconds=$(awk '/^Total Test time \(real\)/ { printf "%d", $(NF - 1) }' "$e2e_log")
+    TIMES+=("$(printf '%-12s %d:%02d (beside the stages above)' e2e $((seconds / 60)) $((seconds % 60)))")
 fi
 
 echo "== All tests passed; minutes:seconds a stage:"

@@ -5,10 +5,16 @@ find_package(GTest REQUIRED)
 find_package(PNG REQUIRED)
 include(GoogleTest)
 
+# What the tests test, gyrotube_core, keeps the build's optimisation; the
+# tests' own code, mostly GoogleTest's macros, is compiled for debugging,
+# which takes well under half the time of -O2 (most of the suite's build).
+set(GYROTUBE_TEST_CODE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)
+
 file(GLOB GYROTUBE_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
 add_library(gyrotube_testsupport STATIC ${GYROTUBE_TEST_SUPPORT})
 target_include_directories(gyrotube_testsupport PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
 target_link_libraries(gyrotube_testsupport PUBLIC gyrotube_core PNG::PNG GTest::gtest)
+target_compile_options(gyrotube_testsupport PRIVATE ${GYROTUBE_TEST_CODE_OPTIONS})
 
 # A timeout only catches a hang. A sanitizer build runs several times
 # slower, and a test of many death cases (a process each) took over two
@@ -22,6 +28,7 @@ foreach(source ${GYROTUBE_UNIT_TESTS})
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE gyrotube_testsupport gyrotube_core)
+  target_compile_options(${name} PRIVATE ${GYROTUBE_TEST_CODE_OPTIONS})
   gtest_discover_tests(${name}
     PROPERTIES LABELS unit TIMEOUT ${GYROTUBE_UNIT_TIMEOUT}
     DISCOVERY_TIMEOUT 60)

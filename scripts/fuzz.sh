@@ -4,8 +4,9 @@
 #
 #   scripts/fuzz.sh BUILD_DIR SECONDS [TARGET...]
 #
-# each target (default: all, e.g. level_set_fuzz) for SECONDS, one after the
-# other, from the build's seed corpora; what a target learns is kept in
+# each target (default: all, e.g. level_set_fuzz) for SECONDS, as many at
+# once as there are cores (GYROTUBE_FUZZ_JOBS sets another number), from the
+# build's seed corpora; what a target learns is kept in
 # BUILD_DIR/fuzz-corpus/NAME for the next run. ./test.sh runs it briefly;
 # run it by hand for longer, e.g. scripts/fuzz.sh build-asan 600. A crashing
 # input is left in BUILD_DIR/fuzz-artifacts and the status is 1. The last
@@ -19,17 +20,34 @@ if [ ${#targets[@]} -eq 0 ]; then
     for binary in "$build"/bin/*_fuzz; do targets+=("$(basename "$binary")"); done
 fi
 mkdir -p "$build/fuzz-artifacts"
+jobs=${GYROTUBE_FUZZ_JOBS:-$(nproc)}
+
+# fuzz TARGET: one target for SECONDS; its log in fuzz-artifacts/NAME.log.
+fuzz() {
+    local name=${1%_fuzz}
+    local corpus="$build/fuzz-corpus/$name"
+    mkdir -p "$corpus"
+    # rss_limit: the pictures a target decodes are bounded well below it.
+    "$build/bin/$1" -max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=2048 \
+        -artifact_prefix="$build/fuzz-artifacts/$name-" "$corpus" "$build/fuzz-seeds/$name" \
+        >"$build/fuzz-artifacts/$name.log" 2>&1
+}
+
+# Each target is a single process: the cores share the targets, and the
+# results are reported in the targets' order once all have ended.
+pids=()
+for target in "${targets[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+    fuzz "$target" &
+    pids+=($!)
+done
 status=0
 total=0
-for target in "${targets[@]}"; do
-    name=${target%_fuzz}
-    corpus="$build/fuzz-corpus/$name"
-    mkdir -p "$corpus"
-    log="$build/fuzz-artifacts/$name.log"
-    # rss_limit: the pictures a target decodes are bounded well below it.
-    "$build/bin/$target" -max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=2048 \
-        -artifact_prefix="$build/fuzz-artifacts/$name-" "$corpus" "$build/fuzz-seeds/$name" >"$log" 2>&1
+for i in "${!targets[@]}"; do
+    target=${targets[$i]}
+    wait "${pids[$i]}"
     result=$?
+    log="$build/fuzz-artifacts/${target%_fuzz}.log"
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     total=$((total + ${runs:-0}))
     if [ $result -ne 0 ]; then

@@ -44,6 +44,30 @@ install_packages() {
     fi
 }
 
+# gyrotube_cache: the folder for what every clone on this machine shares and
+# nothing of ours changes: the ARM sysroots with their downloads, and the
+# browser's libraries built from Debian's sources. $GYROTUBE_CACHE, else
+# $XDG_CACHE_HOME/gyrotube, else ~/.cache/gyrotube; with no home at all,
+# nothing (each build folder then keeps its own).
+gyrotube_cache() {
+    if [ -n "${GYROTUBE_CACHE:-}" ]; then
+        echo "$GYROTUBE_CACHE"
+    elif [ -n "${XDG_CACHE_HOME:-}" ]; then
+        echo "$XDG_CACHE_HOME/gyrotube"
+    elif [ -n "${HOME:-}" ]; then
+        echo "$HOME/.cache/gyrotube"
+    fi
+}
+
+# shared_step LOCK COMMAND...: a command that fills the shared cache, one
+# clone at a time.
+shared_step() {
+    local lock=$1
+    shift
+    mkdir -p "$(dirname "$lock")"
+    flock "$lock" "$@"
+}
+
 # configure BUILD_DIR [CMAKE OPTIONS...]
 configure() {
     local dir=$1

@@ -217,11 +217,11 @@ EOF
 }
 
 # pc NAME VERSION REQUIRES CFLAGS LIBS: a pkg-config file for a library in
-# the prefix.
+# the prefix, found from the file's own place (the cache may be moved).
 pc() {
     mkdir -p "$prefix/lib/pkgconfig"
     cat >"$prefix/lib/pkgconfig/$1.pc" <<EOF
-prefix=$prefix
+prefix=\${pcfiledir}/../..
 libdir=\${prefix}/lib
 includedir=\${prefix}/include
 

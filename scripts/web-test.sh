@@ -5,7 +5,8 @@
 #   scripts/web-test.sh [BUILD_DIR]      (default: build-web)
 #
 # 1. SDL2, SDL2_image, libpng and zlib for Emscripten (scripts/web-deps.sh,
-#    cached in BUILD_DIR/cache);
+#    built once per machine into ~/.cache/gyrotube/web: gyrotube_cache in
+#    scripts/setup.sh);
 # 2. the proof page (tests/web/proof.cpp) linked against them, into
 #    BUILD_DIR/proof, its files' sizes raw and compressed;
 # 3. the proof page checked in headless Chromium (tests/web/check.mjs,
@@ -38,12 +39,17 @@ stage_done() {
 
 stage "Web libraries (scripts/web-deps.sh)"
 whole_started=$stage_started
-"$root/scripts/web-deps.sh" "$build/cache"
+. "$root/scripts/setup.sh"
+# The libraries are the same for every clone: built once per machine.
+deps=$(gyrotube_cache)
+deps=${deps:+$deps/web}
+deps=${deps:-$build/cache}
+shared_step "$deps.lock" "$root/scripts/web-deps.sh" "$deps"
 stage_done "web libraries"
 
 stage "Proof page"
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-prefix="$build/cache/prefix"
+prefix="$deps/prefix"
 page="$build/proof"
 rm -rf "$page"
 mkdir -p "$page/assets"
