@@ -34,6 +34,11 @@ unset DISPLAY  # headless: tests that need a window start their own X server
 jobs=$(nproc)
 build="$GYROTUBE_ROOT/build"
 
+# Work run in the background, each in a process group of its own: a run
+# that stops early ends it.
+background=()
+trap 'for group in "${background[@]}"; do kill -- -"$group" 2>/dev/null; done' EXIT
+
 # stage_done NAME START: the stage's time, kept for the summary.
 TIMES=()
 stage_done() {
@@ -70,16 +75,16 @@ checker_reports() {
 # with the quick tests, beside them.
 e2e_pid=
 e2e_log="$build/e2e.log"
+checker=
 later_stages="${wanted[asan]:-}${wanted[fuzz]:-}${wanted[tsan]:-}${wanted[arm]:-}${wanted[web]:-}"
 if [ -n "${wanted[e2e]:-}" ] && [ -n "$later_stages" ]; then
     start=$SECONDS
     build_main
     stage_done build $start
     echo "== Windowed tests of the GCC build, in the background (build/e2e.log)"
-    # A process group of its own, so that a failed run ends every game of it.
     setsid bash -c 'cd "$1" && exec ctest --output-on-failure -L "e2e|window"' _ "$build" >"$e2e_log" 2>&1 &
     e2e_pid=$!
-    trap '[ -z "$e2e_pid" ] || kill -- -"$e2e_pid" 2>/dev/null' EXIT
+    background+=("$e2e_pid")
     if [ -n "${wanted[quick]:-}" ]; then
         start=$SECONDS
         echo "== Tests of the GCC build: unit process"
@@ -169,14 +174,16 @@ if [ -n "${wanted[arm]:-}" ]; then
         cmake --build "$arm/$variant"
     }
     arm_build desktop
-    (cd "$arm/desktop" && ctest --output-on-failure -j"$jobs" -L 'unit|arm' -E '^arm\.checker$')
-    # The emulated checker is long and single-threaded: it runs while the
-    # console variant builds.
-    (cd "$arm/desktop" && ctest --output-on-failure -R '^arm\.checker$') >"$arm/checker.log" 2>&1 &
+    # The emulated checker is the stage's longest work, on one core: it runs
+    # while the desktop variant's tests run, the console variant builds and
+    # the later stages run; its result comes before the summary.
+    setsid bash -c 'cd "$1" && exec ctest --output-on-failure -R "^arm\.checker$"' _ "$arm/desktop" \
+        >"$arm/checker.log" 2>&1 &
     checker=$!
+    background+=("$checker")
+    (cd "$arm/desktop" && ctest --output-on-failure -j"$jobs" -L 'unit|arm' -E '^arm\.checker$')
     arm_build console
     (cd "$arm/console" && ctest --output-on-failure -j"$jobs" -L 'unit|arm')
-    wait $checker || { cat "$arm/checker.log"; exit 1; }
     stage_done arm $start
 fi
 
@@ -192,20 +199,25 @@ if [ -n "${wanted[web]:-}" ]; then
     stage_done web $start
 fi
 
-if [ -n "$e2e_pid" ]; then
-    echo "== Windowed tests of the GCC build (run in the background)"
-    e2e_status=0
-    wait "$e2e_pid" || e2e_status=$?
-    e2e_pid=
-    if [ "$e2e_status" -ne 0 ]; then
-        cat "$e2e_log"
-        exit "$e2e_status"
+# finish_background TITLE PID LOG NAME: the result of work run in the
+# background, its time kept as NAME; its log in full when it failed, which
+# ends the run.
+finish_background() {
+    echo "== $1 (run in the background)"
+    local status=0
+    wait "$2" || status=$?
+    if [ "$status" -ne 0 ]; then
+        cat "$3"
+        exit "$status"
     fi
-    tail -n 4 "$e2e_log"
+    tail -n 4 "$3"
     # Its own time, not the wait for the stages it ran beside.
-    seconds=$(awk '/^Total Test time \(real\)/ { printf "%d", $(NF - 1) }' "$e2e_log")
-    TIMES+=("$(printf '%-12s %d:%02d (beside the stages above)' e2e $((seconds / 60)) $((seconds % 60)))")
-fi
+    local seconds
+    seconds=$(awk '/^Total Test time \(real\)/ { printf "%d", $(NF - 1) }' "$3")
+    TIMES+=("$(printf '%-12s %d:%02d (beside the stages above)' "$4" $((seconds / 60)) $((seconds % 60)))")
+}
+[ -z "$checker" ] || finish_background "The ARM checker" "$checker" "$arm/checker.log" arm-checker
+[ -z "$e2e_pid" ] || finish_background "Windowed tests of the GCC build" "$e2e_pid" "$e2e_log" e2e
 
 echo "== All tests passed; minutes:seconds a stage:"
 printf '   %s\n' "${TIMES[@]}"
