@@ -59,6 +59,10 @@ if(NOT CMAKE_CROSSCOMPILING)
                picture_refusal_test game_session_end_test checker_faults_test long_replays_test
                records_folder_test)
     set_tests_properties(process.${name} PROPERTIES LABELS "process;sanitized")
+    # Several times slower there, like the unit tests (GYROTUBE_UNIT_TIMEOUT).
+    if(GYROTUBE_SANITIZE)
+      set_tests_properties(process.${name} PROPERTIES TIMEOUT ${GYROTUBE_UNIT_TIMEOUT})
+    endif()
   endforeach()
 
   # The checker rides every level of both shipped sets, minutes of racing,

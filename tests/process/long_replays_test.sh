@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Replays at the limits of what a replay may hold, played headless: an update
-# of 500000 frame periods (over three hours) while sparks fly, and a chain of
-# 30 replays of a day of play each, in one update apiece. Every position,
+# of almost a day of play (3196000 frame periods; a replay holds at most
+# 3196800) while sparks fly, and a chain of 30 replays of a day of play
+# each, in one update apiece. Every position,
 # clock and count stays in range: each plays to its end with status 0 and
 # nothing on standard error (under the sanitizer build, no report).
 . "$(dirname "$0")/../lib/common.sh"
@@ -39,7 +40,7 @@ replay() {
 # Throttle held over the start line and on along the lane, the frame of the
 # last such update kept, then the long update.
 THROTTLE=200
-replay "$WORK/sparks.replay" "01 1 $THROTTLE" "00 500000 1"
+replay "$WORK/sparks.replay" "01 1 $THROTTLE" "00 3196000 1"
 ./gyrotube --headless --shot "$THROTTLE:$WORK/sparks.bmp" --play "$WORK/sparks.replay" >"$WORK/sparks.out" 2>"$WORK/sparks.err"
 status=$?
 [ "$status" -eq 0 ] || fail "sparks and a long update: status $status: $(head -c 2000 "$WORK/sparks.err")"

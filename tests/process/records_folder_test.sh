@@ -26,6 +26,7 @@ start() {
     shift 3
     OUT="$WORK/game.out"
     ERR="$WORK/game.err"
+    rm -f "$OUT" "$ERR"  # the line waited for is this game's
     (cd "$folder" && exec env -u HOME -u XDG_DATA_HOME --default-signal=INT "$@" \
         SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$GAME/gyrotube" "$set" >"$OUT" 2>"$ERR") &
     local game=$!
