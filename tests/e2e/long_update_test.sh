@@ -17,11 +17,11 @@ BEFORE=40  # updates of one period each before the long one
 # Far more than the second it takes, far less than the update's 45 minutes.
 GONE_SECONDS=5
 
-# ended_within PID SECONDS: true once the process is gone, at most SECONDS
-# after the call; sets STATUS and ENDED_MS, the milliseconds it took.
+# ended_within PID SECONDS FROM: true once the process is gone, at most
+# SECONDS after FROM (date +%s%N); sets STATUS and ENDED_MS, the milliseconds
+# from FROM to the end.
 ended_within() {
-    local from now
-    from=$(date +%s%N)
+    local from=$3 now
     while kill -0 "$1" 2>/dev/null; do
         now=$(date +%s%N)
         if [ $(((now - from) / 1000000)) -gt $(($2 * 1000)) ]; then
@@ -62,8 +62,9 @@ while IFS='|' read -r name command; do
     start_game --play "$WORK/long.replay"
     wait_shot "before-$case" 30 || continue
     wait_sound 0.3 || continue
+    given=$(date +%s%N)
     eval "$command"
-    if ended_within "$GAME_PID" "$GONE_SECONDS"; then
+    if ended_within "$GAME_PID" "$GONE_SECONDS" "$given"; then
         echo "$name: the game ended $ENDED_MS ms after"
         [ "$STATUS" -eq 0 ] || fail "$name: exit status $STATUS, expected 0"
     else
