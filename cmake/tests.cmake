@@ -53,13 +53,24 @@ if(NOT CMAKE_CROSSCOMPILING)
     set_tests_properties(process.${name} PROPERTIES LABELS "process;window" RESOURCE_LOCK game_window COST 100)
   endforeach()
 
-  # The replay tests drive the whole game through thousands of rides: the
-  # sanitizer build runs them too (test.sh), with the label "sanitized".
-  foreach(name replay_checker_routes_test replay_soak_test replay_refusal_test)
+  # The sanitizer build runs these too (test.sh), with the label "sanitized":
+  # the replay tests, which drive the whole game through thousands of rides
+  # (the ghost's too); and the hostile cases, where the sanitizers watch the
+  # code that refuses them: replay files, pictures refused before decoding
+  # (the chunk walk), a session's end (recording targets, signals, a chain
+  # and the checker stopped at SIGINT), the checker's faults and usage,
+  # replays at the limits of their updates, the records' folder by the
+  # environment. The end-to-end tests stay in the plain build: they time a
+  # real window's game, which the sanitizers slow several times over.
+  foreach(name replay_checker_routes_test replay_soak_test replay_refusal_test ghost_routes_test
+               picture_refusal_test game_session_end_test checker_faults_test long_replays_test
+               records_folder_test)
     set_tests_properties(process.${name} PROPERTIES LABELS "process;sanitized")
+    # Several times slower there, like the unit tests (GYROTUBE_UNIT_TIMEOUT).
+    if(GYROTUBE_SANITIZE)
+      set_tests_properties(process.${name} PROPERTIES TIMEOUT ${GYROTUBE_UNIT_TIMEOUT})
+    endif()
   endforeach()
-  # The pictures refused before decoding: the sanitizers watch the chunk walk.
-  set_tests_properties(process.picture_refusal_test PROPERTIES LABELS "process;sanitized")
 
   # The checker rides every level of both shipped sets, minutes of racing,
   # the suite's longest work: it runs once, first, and the tests that read

@@ -15,6 +15,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 LevelSet levels_set;
@@ -79,6 +80,13 @@ void open_best_times(const char* level_set_path) {
     char* path = levels_best_times_file(level_set_path, true);
     if (!path) fatal_out_of_memory(FATAL_BEST_TIMES_PATH_MEMORY);
     std::printf("Using high score file: %s\n", path);
+    // Said once, where a player started from a menu sees it too.
+    static bool homeless_told = false;
+    if (!homeless_told) {
+        const std::string warning = levels_best_times_warning(level_set_path);
+        if (!warning.empty()) std::fprintf(stderr, "gyrotube: warning: %s\n", warning.c_str());
+        homeless_told = !warning.empty();
+    }
     const std::string shown_path = path;
     LevelSetOpen opened = levelset_open(path, "rb+", &levels_best_file);
     if (opened == LEVELSET_OPEN_FAILED) opened = levelset_open(path, "wb+", &levels_best_file);
@@ -204,6 +212,22 @@ char* levels_best_times_file(const char* level_set_path, bool make_folders) {
     if (!own) return name;
     std::free(name);
     return own;
+}
+
+std::string levels_best_times_warning(const char* level_set_path) {
+    const char* missing = platform_player_folder_missing();
+    if (!missing) return "";
+    char* path = levels_best_times_file(level_set_path, false);
+    if (!path) return "";
+    std::string where = path;
+    std::free(path);
+    if (where[0] == '/') return "";  // beside a set named by its absolute path, as ever
+    if (char* here = getcwd(nullptr, 0)) {
+        const std::string folder = here;
+        std::free(here);
+        where = folder + (folder.back() == '/' ? "" : "/") + where;
+    }
+    return std::string("no home folder (") + missing + "): best times are kept in " + where;
 }
 
 void levels_load(const char* path, bool best_times) {

@@ -70,3 +70,10 @@ char* levels_best_times_path(const char* level_set_path);
 // beside it, never climbing out of the player's folder). A new malloc block
 // the caller frees; null when memory is short.
 char* levels_best_times_file(const char* level_set_path, bool make_folders);
+
+// Why and where a level set's best times are kept when they belong in the
+// player's own folder and the platform cannot name it
+// (platform_player_folder_missing): "no home folder (REASON): best times are
+// kept in PATH", PATH absolute (the name levels_best_times_file falls back to,
+// in the working folder). Empty when the records are where they belong.
+std::string levels_best_times_warning(const char* level_set_path);

@@ -113,6 +113,13 @@ void platform_exec_menu();
 // game keeps its files where it is told.
 char* platform_player_file(const char* name, bool make_folders);
 
+// Why the player's own data folder cannot be named where the platform keeps
+// one (a static text, for a warning: the game then keeps those files where it
+// is told, as the handheld does), or null when it can. Always null on the
+// handheld, which keeps no such folder, and in the browser, whose page names
+// it.
+const char* platform_player_folder_missing();
+
 // Where SDL 1.2 and SDL2 differ: the few library calls the game makes that
 // the browser's SDL2 spells otherwise (platform_sdl1.cpp on the handheld and
 // the desktop, platform_web.cpp in the browser).

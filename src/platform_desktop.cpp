@@ -220,6 +220,14 @@ char* platform_player_file(const char* name, bool make_folders) {
     return strdup(path.c_str());
 }
 
+const char* platform_player_folder_missing() {
+    if (!player_data_home().empty()) return nullptr;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if ((!xdg || !xdg[0]) && (!home || !home[0])) return "HOME and XDG_DATA_HOME are unset";
+    return "neither HOME nor XDG_DATA_HOME is an absolute path";
+}
+
 int platform_pad_button(int button, PlatformPadLayout layout) {
     const int* table = layout == PLATFORM_PAD_STANDARD ? STANDARD_PAD_BUTTONS : RAW_PAD_BUTTONS;
     const int size = layout == PLATFORM_PAD_STANDARD ? int{sizeof STANDARD_PAD_BUTTONS / sizeof(int)}

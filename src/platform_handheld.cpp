@@ -74,4 +74,6 @@ void platform_exec_menu() {
 
 char* platform_player_file(const char*, bool) { return nullptr; }
 
+const char* platform_player_folder_missing() { return nullptr; }
+
 char* platform_replay_chosen() { return nullptr; }

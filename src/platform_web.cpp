@@ -239,6 +239,8 @@ char* platform_player_file(const char* name, bool make_folders) {
     return strdup(path.c_str());
 }
 
+const char* platform_player_folder_missing() { return nullptr; }
+
 Uint32 platform_display_flags(bool full_screen) { return full_screen ? FIT_PAGE : 0; }
 
 SDL_Surface* platform_set_video_mode(int width, int height, int bits_per_pixel, Uint32 flags) {

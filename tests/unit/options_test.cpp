@@ -206,6 +206,11 @@ TEST(Options, ReplayOptions) {
         {{"--shot", "+3:a.bmp"}, "not an update and a file (N:FILE): '+3:a.bmp'"},
         {{"--shot", "99999999999:a.bmp"}, "not an update and a file (N:FILE): '99999999999:a.bmp'"},
         {{"--shot"}, "missing argument to '--shot'"},
+        // Given twice, not "the last wins": the player meant one of them.
+        {{"--level", "1", "--level", "2"}, "an option given twice: '--level'"},
+        {{"--record=a.replay", "--record", "b.replay"}, "an option given twice: '--record'"},
+        {{"--play", "a", "--ghost", "g", "--ghost=h"}, "an option given twice: '--ghost=h'"},
+        {{"--play", "a", "--headless", "--headless"}, "an option given twice: '--headless'"},
     };
     for (const Case& c : cases) {
         const Parsed p = parse(c.words);

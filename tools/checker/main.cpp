@@ -223,6 +223,9 @@ int main(int argc, char** argv) {
     }
     if (!set) set = DEFAULT_LEVEL_SET;
     const std::string shown_set = setcheck_printable(set);
+    // The records judged are the game's: where they are without a home.
+    const std::string homeless = levels_best_times_warning(set);
+    if (!homeless.empty()) std::fprintf(stderr, "gyrotube-check: warning: %s\n", setcheck_printable(homeless).c_str());
 
     const LevelSetCheck check = setcheck_level_set(set);
     int errors = 0;
