@@ -272,10 +272,12 @@ for entry in "${cases[@]}"; do
     actual=$(od -An -v -t x1 "$BEST" 2>/dev/null | tr -d ' \n')
     [ "$actual" = "$expected" ] || fail "$leave at the grid: the best-times file holds '$actual', expected $expected"
 
-    # A second start shows the record; a slower race sets none. (Raced
-    # without the kept run's ghost, which is drawn over the banners.)
+    # A second start shows the record; a slower race sets none. (The kept
+    # run is set aside first: its ghost, drawn over the whole frame, hides
+    # pixels of the banners that the waits read.)
+    [ -e "$PLAYER_DATA/levels/lap-1.replay" ] && mv "$PLAYER_DATA/levels/lap-1.replay" "$WORK/"
     start_desktop
-    start_game --level 1 --no-ghost levels/lap.txt
+    start_game --level 1 levels/lap.txt
     wait_screen "$leave-again" 30 has_text "Level 1: Short Lap" 10 10 || finish
     expect_text "$leave-again" "$best" -11 10
     expect_text "$leave-again" "$initials" -11 26
