@@ -96,6 +96,24 @@ time_past() {
 # runup_over NAME: the run-up's screen is gone: a race time is shown.
 runup_over() { has_race_time "$1"; }
 
+# The throttle gauge fills from the left, two columns a unit of speed, with
+# the full picture (the sheet's lower frame) over the empty one; the two are
+# alike up to column 7. SPEED_SEEN: the speed at which a craft moves on in
+# passes of a frame period each (a quarter of it in depth units), which
+# shows as the full picture's columns 6 and 7.
+SPEED_SEEN=4
+GAUGE_X=157
+GAUGE_Y=187
+GAUGE_H=50
+convert "$GAME_DIR/data/throttler.png" -crop "2x$GAUGE_H+$((2 * SPEED_SEEN - 2))+$GAUGE_H" +repage \
+    "PNG24:$WORK/gauge-columns.png"
+
+# speed_seen NAME: the gauge shows at least SPEED_SEEN.
+speed_seen() {
+    "$PROBE" "$(shot_path "$1")" sprite "$WORK/gauge-columns.png" 2 "$GAUGE_H" 0 0 \
+        $((GAUGE_X + 2 * SPEED_SEEN - 2)) "$GAUGE_Y" 2>/dev/null
+}
+
 # --- The focus lost in the run-up --------------------------------------------
 # other_window: a window to give the focus to, made before the game's so
 # that the game's takes the focus from it; placed off the game's screen, it
@@ -115,10 +133,11 @@ other_window() {
 
 # Up held briefly, and the focus given to the other window while it is down
 # (the game lets go of the keys it held as the focus leaves): the craft is
-# left coasting through the run-up. Should the game, busy, not have moved
-# the craft (its speed too low to move, or Up never seen before the focus
-# left; the run-up then never ends) or not have seen the focus go before the
-# start line, the test has not happened: the game is started again.
+# left coasting through the run-up. A busy game may have taken too little
+# of Up to move on (a pass of over a quarter of a second counts as one frame
+# period): then the focus comes back and Up is held again. Should the game
+# not have seen the focus go before the start line, the test has not
+# happened: the game is started again.
 left_in_runup=
 for ((attempt = 1; attempt <= 3; attempt++)); do
     start_desktop
@@ -127,20 +146,21 @@ for ((attempt = 1; attempt <= 3; attempt++)); do
     wait_screen runup 30 has_text "Level 1: Long Haul" 10 10 || finish
     has_race_time runup && fail "$TEST_NAME-runup.png: a race time in the run-up"
     game=$(game_window)
-    wait_focus "$game" || finish
-    xdotool keydown Up sleep 0.3 windowactivate --sync "$OTHER" keyup Up
-    wait_focus "$OTHER" || finish
-    shot away
+    for ((held = 0; held < 10; held++)); do
+        wait_focus "$game" || finish
+        xdotool keydown Up sleep 0.3 windowactivate --sync "$OTHER" keyup Up
+        wait_focus "$OTHER" || finish
+        shot away
+        if speed_seen away || has_race_time away; then break; fi
+        xdotool windowactivate --sync "$game"
+    done
     if has_text away "Level 1: Long Haul" 10 10 && ! has_race_time away; then
-        # The craft, coasting, reaches the start line in under three seconds.
-        if wait_screen_quiet away-over 15 runup_over; then
-            left_in_runup=yes
-            break
-        fi
-        echo "note: the craft never reached the start line (try $attempt)" >&2
-    else
-        echo "note: the race had started before the focus left (try $attempt)" >&2
+        # (Slow on a busy machine: a craft at SPEED_SEEN needs 100 passes.)
+        wait_screen away-over 90 runup_over || finish
+        left_in_runup=yes
+        break
     fi
+    echo "note: the race had started before the focus left (try $attempt)" >&2
     xdotool windowactivate --sync "$game"
     quit_game
 done
