@@ -113,6 +113,8 @@ speed_seen() {
     "$PROBE" "$(shot_path "$1")" sprite "$WORK/gauge-columns.png" 2 "$GAUGE_H" 0 0 \
         $((GAUGE_X + 2 * SPEED_SEEN - 2)) "$GAUGE_Y" 2>/dev/null
 }
+# moved_on NAME: the craft is fast enough to move on, or past the start line.
+moved_on() { speed_seen "$1" || has_race_time "$1"; }
 
 # --- The focus lost in the run-up --------------------------------------------
 # other_window: a window to give the focus to, made before the game's so
@@ -150,8 +152,8 @@ for ((attempt = 1; attempt <= 3; attempt++)); do
         wait_focus "$game" || finish
         xdotool keydown Up sleep 0.3 windowactivate --sync "$OTHER" keyup Up
         wait_focus "$OTHER" || finish
-        shot away
-        if speed_seen away || has_race_time away; then break; fi
+        # (The frame on the screen may be one drawn before the focus left.)
+        if wait_screen_quiet away 3 moved_on; then break; fi
         xdotool windowactivate --sync "$game"
     done
     if has_text away "Level 1: Long Haul" 10 10 && ! has_race_time away; then
