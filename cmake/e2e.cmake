@@ -12,3 +12,6 @@ foreach(script ${GYROTUBE_E2E_TESTS})
   # starts that chain early, beside the rest rather than after it.
   set_tests_properties(e2e.${name} PROPERTIES LABELS e2e TIMEOUT 120 RESOURCE_LOCK game_window COST 100)
 endforeach()
+# Six games, each on a new desktop with its window manager: up to two
+# minutes on a loaded machine, past the timeout above.
+set_tests_properties(e2e.new_player_test PROPERTIES TIMEOUT 300)

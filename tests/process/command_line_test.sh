@@ -14,6 +14,8 @@ game --help
 [ $? -eq 0 ] || fail "--help: exit status not 0"
 [ "$(head -n 1 out)" = "Usage: gyrotube [OPTION]... [LEVELSET]" ] || fail "--help does not start with the usage line"
 grep -q -- "--version" out || fail "--help does not list --version"
+# The keys by the names the screens give them ("Press [A] or [B] to start").
+grep -qw "A or B" out || fail "--help does not name the A and B that the screens name"
 [ -s err ] && fail "--help wrote to standard error: $(cat err)"
 
 game levels/default.txt --version

@@ -60,4 +60,14 @@ expect_line "$WORK/out3" "Loading texture: levels/panels.png"
 "$GAME_DIR/gyrotube-check" --quiet "$WORK/pack/set.txt" >"$WORK/check3" 2>&1 ||
     fail "the checker does not find the set's pictures beside it: $(cat "$WORK/check3")"
 
+# Best times that cannot be kept (the file's place is taken by a folder):
+# said on standard output, and on standard error too, which a player who
+# started the game from a menu can see.
+rm "$BEST"
+mkdir "$BEST"
+headless_game "$WORK/out4" "$WORK/err4" "Best times will not be saved!" ./gyrotube levels/fixture.txt
+[ "$STATUS" -eq 0 ] || fail "best times that cannot be kept: exit status $STATUS: $(cat "$WORK/err4")"
+expect_line "$WORK/out4" "Best times will not be saved!"
+expect_line "$WORK/err4" "gyrotube: warning: best times will not be saved ($BEST)"
+
 finish

@@ -1,8 +1,7 @@
 #include "route_ride.h"
 
 #include "cache.h"
-
-#include <SDL_image.h>
+#include "picture.h"
 
 #include <climits>
 #include <cstdlib>
@@ -20,7 +19,10 @@ LevelSet set;
 
 bool route_ride_start(const char* map_path, Ride* start) {
     route_ride_end();
-    SDL_Surface* picture = IMG_Load(data_path(map_path));
+    // Read as the game reads it: the colours the file stores, whatever it
+    // marks transparent.
+    PictureResult loaded{};
+    SDL_Surface* picture = picture_load(data_path(map_path), PICTURE_MAP, &loaded);
     if (!picture) return false;
     TunnelMapFault fault = TUNNEL_MAP_OK;
     map = tunnel_make_level_map(picture, &fault);
