@@ -71,6 +71,12 @@ if(NOT CMAKE_CROSSCOMPILING)
       set_tests_properties(process.${name} PROPERTIES TIMEOUT ${GYROTUBE_UNIT_TIMEOUT})
     endif()
   endforeach()
+  # The longest there, a minute or more each: started first, beside the
+  # unit tests, rather than last with nothing beside them.
+  if(GYROTUBE_SANITIZE)
+    set_tests_properties(process.game_session_end_test process.ghost_routes_test process.checker_faults_test
+      PROPERTIES COST 1000)
+  endif()
 
   # The checker rides every level of both shipped sets, minutes of racing,
   # the suite's longest work: it runs once, first, and the tests that read
