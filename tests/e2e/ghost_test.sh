@@ -66,20 +66,19 @@ has_ghost runup-alone && fail "--no-ghost: a ghost is drawn ($(ghost_pixels runu
 quit_game
 restart_x
 
-start_game levels/ghosts.txt
+# The race is live, with keys (the best run raced is the player's own), and
+# a stall of a loaded machine does not pause it.
+start_game --no-stall-pause levels/ghosts.txt
 wait_screen title 30 has_title
 start_level runup 1 || finish
 has_ghost runup || fail "the ghost is not waiting at the start line ($(ghost_pixels runup) pixels)"
 
-# Up in short presses until the race time runs (so the craft crosses the
-# start line slowly however late the screen is read), then Down until it
-# stands (the gauge empty): the ghost creeps past and on ahead.
-for ((i = 0; i < 40; i++)); do
-    hold Up 0.2
-    shot race-start
-    has_race_time race-start && break
-done
-has_race_time race-start || fail "the race did not start (last screen in $TEST_NAME-race-start.png)"
+# Up until the gauge leaves its rest, then coasting on to the start line (so
+# the craft crosses it slowly), then Down until it stands (the gauge empty):
+# the ghost creeps past and on ahead.
+rolling() { ! has_gauge "$1" 0; }
+hold_until Up rolling 20 rolling || finish
+wait_screen race-start 30 has_race_time || finish
 xdotool keydown Down
 wait_screen stopped 20 has_gauge 0
 xdotool keyup Down
