@@ -104,18 +104,28 @@ wait_for_line() {
 }
 
 # headless_game OUT ERR LINE COMMAND...: the game with no window and no sound
-# card, its output in OUT and ERR; once LINE is logged, SIGINT ends it as a
-# closed window would. Sets STATUS. Each wait lasts up to HEADLESS_WAIT
-# seconds (default 20; longer for a game run under valgrind).
+# card, its output in OUT and ERR; once LINE is logged and the main loop has
+# run its first update (the frame after it saved, by --shot given after the
+# command's words), SIGINT ends it as a closed window would. Sets STATUS.
+# Each wait lasts up to HEADLESS_WAIT seconds (default 20; longer for a game
+# run under valgrind).
+HEADLESS_GAMES=0
 headless_game() {
-    local out=$1 err=$2 line=$3 game seconds=${HEADLESS_WAIT:-20}
+    local out=$1 err=$2 line=$3 game seconds=${HEADLESS_WAIT:-20} i
     shift 3
+    HEADLESS_GAMES=$((HEADLESS_GAMES + 1))
+    local looping="$WORK/headless-loop.$HEADLESS_GAMES.bmp"
     # (A script's background jobs start with SIGINT ignored; give it back.)
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy env --default-signal=INT "$@" >"$out" 2>"$err" &
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy env --default-signal=INT "$@" --shot "1:$looping" >"$out" 2>"$err" &
     game=$!
     PIDS+=($game)
     wait_for_line "$out" "$line" "$seconds"
-    sleep 0.5
+    for ((i = 0; i < seconds * 10; i++)); do
+        [ -e "$looping" ] && break
+        kill -0 $game 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -e "$looping" ] || fail "the game never ran its main loop (no frame after its first update)"
     kill -INT $game
     wait_exit $game "$seconds"
 }
