@@ -166,15 +166,18 @@ expect_order() {
 # start_x [WIDTHxHEIGHT]: a virtual screen of its own, by default 320x240
 # where the full-screen game is pixel-exact. The server takes a display
 # number that is free (-displayfd) and names it once it listens, so keys never
-# go to someone else's game. Sets DISPLAY and X_PID; ends the test when no
-# server starts.
+# go to someone else's game. It never resets (-noreset): by default a server
+# resets when its last client leaves, and a client that comes meanwhile (a
+# game whose library looked at the display a moment before opening it, the
+# next screenshot) may find no server to talk to. Sets DISPLAY and X_PID;
+# ends the test when no server starts.
 X_STARTS=0
 start_x() {
     local size=${1:-${X_SIZE:-320x240}} named i
     X_SIZE=$size  # restart_x keeps it
     X_STARTS=$((X_STARTS + 1))
     named="$WORK/display.$X_STARTS"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$named" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$named" >/dev/null 2>&1 &
     X_PID=$!
     PIDS+=($X_PID)
     for ((i = 0; i < 300; i++)); do
