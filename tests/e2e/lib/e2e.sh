@@ -191,8 +191,14 @@ wait_screen_quiet() {
 wait_screen() {
     wait_screen_quiet "$@" && return 0
     fail "gave up waiting for ${*:3} (last screen in $TEST_NAME-$1.png)"
-    # Where the game's window was, if anywhere, for a failure seen only once.
+    # Where the game's windows were, if anywhere, whether shown, and which
+    # window had the keys, for a failure seen only once.
     xwininfo -root -tree 2>&1 | grep -E '^ +[0-9]+ child|0x' | head -n 8 >&2
+    local window
+    for window in $(xdotool search --name '^Gyrotube$' 2>/dev/null); do
+        echo "game window $window: $(xwininfo -id "$window" 2>&1 | grep -E 'Map State|-geometry' | tr -s ' \n' ' ')" >&2
+    done
+    echo "the keys go to: $(xdotool getwindowfocus getwindowname 2>&1)" >&2
     return 1
 }
 
