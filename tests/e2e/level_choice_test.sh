@@ -30,23 +30,29 @@ restart_x
 
 # Level 3 reached: Right twice chooses it; a third press goes no further, so
 # Left then comes back to level 2. A direction acts when it is first held:
-# each is held until the screen shows the choice it made. The volume bar is
-# the witness where the choice shows nothing: "-" once Right is let go (the
-# bar shows once an update has seen the release), and, the bar gone again,
-# "+" with the third Right held (the bar shows once an update has taken it).
+# each is held until the screen shows the choice it made. A direction let go
+# and held again within one pass of the game would be no new press: the
+# volume bar is the witness that an update has seen it let go ("-" held
+# until the bar shows, then the bar gone again), and where the choice shows
+# nothing, that an update has taken the third Right ("+" held with it).
 mkdir -p "$(dirname "$REACHED")"
 echo 3 >"$REACHED"
 start_game --no-stall-pause --record "$RECORDED" levels/laps.txt
 wait_screen title 30 has_choice "  Level 1: Warm Lap >"
 expect_text title "Best 99:59.99 by zil" "$CENTRE" "$BEST_Y"
 expect_text title "Press [A] or [B] to start" 10 214
-hold_until Right second 10 has_choice "< Level 2: Second Lap >"
-hold_until Right third 10 has_choice "< Level 3: Third Lap  "
 # (bar_shown NAME: the volume bar's black border, top and bottom.)
 bar_shown() { has_colour "$1" 31 219 258 1 0 0 0 && has_colour "$1" 31 230 258 1 0 0 0; }
 bar_gone() { ! bar_shown "$1"; }
-hold_until minus released 10 bar_shown
-wait_screen bar-gone 10 bar_gone
+# let_go_seen NAME: until an update has run since the keys were let go.
+let_go_seen() {
+    hold_until minus "$1" 10 bar_shown
+    wait_screen "$1-gone" 10 bar_gone
+}
+hold_until Right second 10 has_choice "< Level 2: Second Lap >"
+let_go_seen released-second
+hold_until Right third 10 has_choice "< Level 3: Third Lap  "
+let_go_seen released-third
 xdotool keydown Right
 hold_until plus no-further 10 bar_shown
 xdotool keyup Right
