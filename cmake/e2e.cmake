@@ -9,8 +9,11 @@ foreach(script ${GYROTUBE_E2E_TESTS})
   add_test(NAME e2e.${name} COMMAND bash ${script} ${GYROTUBE_BIN_DIR})
   # The game keeps a 37 fps clock: one played game at a time keeps it honest.
   # The windowed tests run one after another, minutes in all: a high COST
-  # starts that chain early, beside the rest rather than after it.
-  set_tests_properties(e2e.${name} PROPERTIES LABELS e2e TIMEOUT 120 RESOURCE_LOCK game_window COST 100)
+  # starts that chain early, beside the rest rather than after it. The
+  # timeout only catches a hang: a test plays in real time and waits on the
+  # screen, and on a loaded machine the longest (desktop_test, level_won_test)
+  # have taken up to 110 s.
+  set_tests_properties(e2e.${name} PROPERTIES LABELS e2e TIMEOUT 300 RESOURCE_LOCK game_window COST 100)
 endforeach()
 # Six games, each on a new desktop with its window manager: up to two
 # minutes on a loaded machine, past the timeout above.

@@ -31,6 +31,7 @@ int main_volume_step;
 int main_volume_bar;
 bool main_focus_lost;
 bool main_away;
+bool main_stalls_pause = true;
 volatile std::sig_atomic_t main_signal;
 bool main_full_screen;
 
@@ -386,8 +387,10 @@ bool main_poll_events(ControlFlags* flags) {
 void main_hold_race(ControlFlags* flags, int* frames) {
     // A race that starts while the player is away (the focus went in the
     // run-up) waits as one that was running when the focus went.
+    // Judged as taking no time, a pass is never a stall.
+    const int judged_period = main_stalls_pause ? timer_period : 0;
     const PlatformPass pass =
-        platform_pass(*frames, timer_period, game_ride.state == STATE_RACE, main_focus_lost || main_away);
+        platform_pass(*frames, judged_period, game_ride.state == STATE_RACE, main_focus_lost || main_away);
     main_focus_lost = false;
     timer_drop(*frames - pass.frames);
     *frames = pass.frames;
@@ -460,6 +463,7 @@ int main_run(int argc, char** argv) {
     if (!options.play.empty()) session_load_replays(options.play);
 
     for (const OptionsScreenshot& shot : options.screenshots) screenshot_at(shot.update, shot.file);
+    main_stalls_pause = !options.no_stall_pause;
     if (options.headless) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);

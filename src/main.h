@@ -14,6 +14,8 @@ extern bool main_focus_lost;         // the game lost the focus since the last u
 extern bool main_away;               // the focus is elsewhere: lost, and neither regained nor
                                      // followed by a press since
 extern bool main_full_screen;        // the display mode set last is full screen
+extern bool main_stalls_pause;       // the platform's stall rule holds (true unless --no-stall-pause,
+                                     // the testing aid: then a stall is caught up and pauses nothing)
 
 // Exit handler, the last of the chain: shuts the SDL library down, releases
 // the register window and hands over to the handheld's menu program (returns
@@ -36,7 +38,8 @@ bool main_poll_events(ControlFlags* flags);
 // Before the update: the platform's rule for focus loss and stalls (see
 // platform_pass) applied to the pass's flags and frame count, with the
 // periods it does not count taken off the pacer; a race running while the
-// player is away counts as a focus lost. Clears main_focus_lost.
+// player is away counts as a focus lost. Clears main_focus_lost. Without
+// main_stalls_pause every pass is caught up whole, as a short one is.
 void main_hold_race(ControlFlags* flags, int* frames);
 
 // Applies a held volume button to audio_volume, clamped to 0..256, and marks

@@ -32,9 +32,12 @@ constexpr const char* CLOSING =
     "route of gyrotube-check --replays); with --headless the splits are printed:\n"
     "\"split at ring N: T against G: D\" and \"split at the finish: ...\".\n"
     "\n"
-    "--shot is a testing aid: given again, it saves more frames; updates count\n"
-    "frame periods, 37 a second, from the start, and a replay's are the same in\n"
-    "every playing, so the frame after update N is the same on any machine.\n"
+    "The testing options serve the game's own tests. --shot, given again, saves\n"
+    "more frames; updates count frame periods, 37 a second, from the start, and a\n"
+    "replay's are the same in every playing, so the frame after update N is the\n"
+    "same on any machine. --no-stall-pause lets a test that races with keys on a\n"
+    "loaded machine go on: a pass of the game that spans more than a quarter of\n"
+    "a second is caught up as a shorter one is, instead of pausing the race.\n"
     "\n"
     "Keys: Up and Down throttle and brake, Left and Right steer (on the title:\n"
     "choose any level reached); A or B (also Space, Enter, Z, X or Left Ctrl)\n"
@@ -48,6 +51,7 @@ struct Option {
     const char* argument;  // its argument's name in the help ("FILE"), or null: takes none
     const char* help;      // one line for the help text
     bool repeatable;       // may be given more than once; else a second time is a usage error
+    bool testing;          // listed under the testing options: an aid for the game's tests, not for play
     // Takes the option; value is its argument (null when it takes none).
     // Returns OPTIONS_RUN to go on reading the command line.
     OptionsOutcome (*take)(Options* options, const char* value, std::FILE* out, std::FILE* err);
@@ -74,6 +78,11 @@ OptionsOutcome take_ghost(Options* options, const char* value, std::FILE*, std::
 
 OptionsOutcome take_no_ghost(Options* options, const char*, std::FILE*, std::FILE*) {
     options->no_ghost = true;
+    return OPTIONS_RUN;
+}
+
+OptionsOutcome take_no_stall_pause(Options* options, const char*, std::FILE*, std::FILE*) {
+    options->no_stall_pause = true;
     return OPTIONS_RUN;
 }
 
@@ -106,32 +115,36 @@ OptionsOutcome take_shot(Options* options, const char* value, std::FILE*, std::F
 }
 
 constexpr Option OPTIONS[] = {
-    {"--level", "N", "start at level N's run-up instead of the title", false, take_level},
-    {"--record", "FILE", "record the session into the replay FILE (written at the quit)", false, take_record},
-    {"--play", "FILE", "play a replay (may be given again: played in turn)", true, take_play},
-    {"--ghost", "FILE", "race the replay FILE as its level's ghost, not the best run", false, take_ghost},
-    {"--no-ghost", nullptr, "race without ghosts", false, take_no_ghost},
-    {"--headless", nullptr, "with --play: no window, no sound, as fast as it goes", false, take_headless},
-    {"--shot", "N:FILE", "for tests: save the frame after update N as BMP FILE", true, take_shot},
-    {"--help", nullptr, "print this help and exit", false, print_help},
-    {"--version", nullptr, "print the version and exit", false, print_version},
+    {"--level", "N", "start at level N's run-up instead of the title", false, false, take_level},
+    {"--record", "FILE", "record the session into the replay FILE, written at the end", false, false, take_record},
+    {"--play", "FILE", "play a replay (may be given again: played in turn)", true, false, take_play},
+    {"--ghost", "FILE", "race the replay FILE as its level's ghost, not the best run", false, false, take_ghost},
+    {"--no-ghost", nullptr, "race without ghosts", false, false, take_no_ghost},
+    {"--headless", nullptr, "with --play: no window, no sound, as fast as it goes", false, false, take_headless},
+    {"--help", nullptr, "print this help and exit", false, false, print_help},
+    {"--version", nullptr, "print the version and exit", false, false, print_version},
+    {"--shot", "N:FILE", "save the frame after update N as BMP FILE", true, true, take_shot},
+    {"--no-stall-pause", nullptr, "a stall is caught up, never pausing a race", false, true, take_no_stall_pause},
 };
 
 OptionsOutcome print_help(Options*, const char*, std::FILE* out, std::FILE*) {
     std::fputs(USAGE, out);
     std::fputs(ABOUT, out);
-    std::fputs("\nOptions:\n", out);
     int width = 0;
     for (const Option& option : OPTIONS) {
         const int w = static_cast<int>(std::strlen(option.name) +
                                        (option.argument ? 1 + std::strlen(option.argument) : 0));
         if (w > width) width = w;
     }
-    for (const Option& option : OPTIONS) {
-        char words[64];
-        std::snprintf(words, sizeof words, "%s%s%s", option.name, option.argument ? " " : "",
-                      option.argument ? option.argument : "");
-        std::fprintf(out, "  %-*s  %s\n", width, words, option.help);
+    for (const bool testing : {false, true}) {
+        std::fputs(testing ? "\nTesting options:\n" : "\nOptions:\n", out);
+        for (const Option& option : OPTIONS) {
+            if (option.testing != testing) continue;
+            char words[64];
+            std::snprintf(words, sizeof words, "%s%s%s", option.name, option.argument ? " " : "",
+                          option.argument ? option.argument : "");
+            std::fprintf(out, "  %-*s  %s\n", width, words, option.help);
+        }
     }
     std::fputs(CLOSING, out);
     return OPTIONS_EXIT;

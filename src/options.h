@@ -23,6 +23,7 @@ struct Options {
     const char* ghost;      // --ghost: the replay raced as its level's ghost, or null for the best runs
     bool no_ghost;          // --no-ghost: race without ghosts
     std::vector<OptionsScreenshot> screenshots;  // --shot (each time given)
+    bool no_stall_pause;    // --no-stall-pause: a stall is caught up and never pauses a race
 };
 
 // What the program does once the command line is read.

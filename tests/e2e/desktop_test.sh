@@ -4,7 +4,10 @@
 # exit chain); the A and B keys start a level from the title; the window titled
 # "Gyrotube" with its icon; F11 to a 960x720 window showing the full screen's
 # frame, and back, any number of times; a race paused by a lost focus and by
-# a stopped-and-continued process, its clock not counting either.
+# a stopped-and-continued process, its clock not counting either. The race
+# that tests the keys and the focus runs with --no-stall-pause, so that a
+# loaded machine's slow pass does not pause it; the stall has a game of its
+# own, with the rule on.
 . "$(dirname "$0")/lib/e2e.sh"
 copy_game
 make_map levels/long.png 800
@@ -120,7 +123,7 @@ expect_order "$OUT" "Free textures:" "Free level maps:" "Free level set." "Free 
 no_errors
 
 # --- Keys, the window and the race held --------------------------------------
-start_game levels/long.txt
+start_game --no-stall-pause levels/long.txt
 wait_screen title 30 has_title || finish
 start_with a a-runup || finish
 race_off race
@@ -184,8 +187,21 @@ shot refocused
 has_banner refocused "$BANNER_PAUSED" || fail "the race resumed by itself when the focus came back"
 press p
 wait_screen resumed-again 10 racing
+quit_game
+no_errors
 
-# A stall: the process stopped for two seconds and continued.
+# --- A stall: the process stopped for two seconds and continued --------------
+# The stall rule is on: a slow pass of the loaded machine may pause this race
+# before the stop as well; that pause is the rule at work, and P takes the
+# race on to the stop.
+start_game levels/long.txt
+wait_screen stall-title 30 has_title || finish
+start_with a stall-runup || finish
+race_off stall-race
+if ! wait_screen_quiet before-stall 10 racing; then
+    has_banner before-stall "$BANNER_PAUSED" && press p
+    wait_screen before-stall 10 racing
+fi
 stop_from=$(now_cs)
 shot before-stall
 kill -STOP "$GAME_PID"

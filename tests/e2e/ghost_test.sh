@@ -28,17 +28,20 @@ mkdir -p "$WORK/routes" "$PLAYER_DATA/levels"
 # ghost_pixels NAME [ROWS]: how many pixels (of the top ROWS rows, by default
 # all) are much bluer than red: the ghost's body blended into the grey tube
 # (the HUD has no such colour).
+# (Blue less red, by whole channels: a pixel expression over the picture
+# took half a second a screen, and on a loaded machine the screen waits
+# missed the ghost passing by.)
 ghost_pixels() {
-    convert "$(shot_path "$1")" -crop "320x${2:-240}+0+0" +repage -fx '(b - r) > 0.2' \
-        -format '%[fx:round(mean * w * h)]' info: 2>/dev/null
+    convert "$(shot_path "$1")" -crop "320x${2:-240}+0+0" +repage -separate -delete 1 \
+        -compose Minus_Dst -composite -threshold 20% -format '%[fx:round(mean * w * h)]' info: 2>/dev/null
 }
 GHOST_SEEN=10  # pixels: the ghost at the start line, seen from the run-up, covers 20
 GHOST_NEAR=20  # pixels: a ghost up to 30 rings ahead, big enough for the README
 GAUGE_TOP=187  # the ghost wanted ahead is above the gauge's row
 has_ghost() { [ "$(ghost_pixels "$1")" -ge "$GHOST_SEEN" ]; }
 racing_with_ghost() {
-    has_race_time "$1" && ! has_banner "$1" "$BANNER_PAUSED" &&
-        [ "$(ghost_pixels "$1" "$GAUGE_TOP")" -ge "$GHOST_NEAR" ]
+    [ "$(ghost_pixels "$1" "$GAUGE_TOP")" -ge "$GHOST_NEAR" ] &&
+        has_race_time "$1" && ! has_banner "$1" "$BANNER_PAUSED"
 }
 
 # The split at the HUD's right, under the best time: its text (read from
@@ -66,23 +69,26 @@ has_ghost runup-alone && fail "--no-ghost: a ghost is drawn ($(ghost_pixels runu
 quit_game
 restart_x
 
-start_game levels/ghosts.txt
+# The race is live, with keys (the best run raced is the player's own), and
+# a stall of a loaded machine does not pause it.
+start_game --no-stall-pause levels/ghosts.txt
 wait_screen title 30 has_title
 start_level runup 1 || finish
 has_ghost runup || fail "the ghost is not waiting at the start line ($(ghost_pixels runup) pixels)"
 
-# Up in short presses until the race time runs (so the craft crosses the
-# start line slowly however late the screen is read), then Down until it
-# stands (the gauge empty): the ghost creeps past and on ahead.
-for ((i = 0; i < 40; i++)); do
-    hold Up 0.2
+# Up in taps (see tap) until the race time runs: each adds a little speed,
+# so the craft crosses the start line slowly however late the screen is read
+# (Up held until the screen shows the race would cross it at the speed of
+# the screen's delay: on a loaded machine, far too fast for the ghost to
+# catch up). Then Down until it stands (the gauge empty): the ghost creeps
+# past and on ahead.
+for ((i = 0; i < 100; i++)); do
+    tap Up
     shot race-start
     has_race_time race-start && break
 done
-has_race_time race-start || fail "the race did not start (last screen in $TEST_NAME-race-start.png)"
-xdotool keydown Down
-wait_screen stopped 20 has_gauge 0
-xdotool keyup Down
+has_race_time race-start || { fail "the race did not start (last screen in $TEST_NAME-race-start.png)"; finish; }
+hold_until Down stopped 20 has_gauge 0
 wait_screen ghost-ahead 30 racing_with_ghost
 expect_no_text ghost-ahead "Ghost behind" -11 42
 

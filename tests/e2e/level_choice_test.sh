@@ -29,30 +29,41 @@ quit_game
 restart_x
 
 # Level 3 reached: Right twice chooses it; a third press goes no further, so
-# Left then comes back to level 2. (A direction is held for a few frame
-# periods, as a player's press is: the choice moves when it is first held.)
+# Left then comes back to level 2. A direction acts when it is first held:
+# each is held until the screen shows the choice it made. A direction let go
+# and held again within one pass of the game would be no new press: the
+# volume bar is the witness that an update has seen it let go ("-" held
+# until the bar shows, then the bar gone again), and where the choice shows
+# nothing, that an update has taken the third Right ("+" held with it).
 mkdir -p "$(dirname "$REACHED")"
 echo 3 >"$REACHED"
-start_game --record "$RECORDED" levels/laps.txt
+start_game --no-stall-pause --record "$RECORDED" levels/laps.txt
 wait_screen title 30 has_choice "  Level 1: Warm Lap >"
 expect_text title "Best 99:59.99 by zil" "$CENTRE" "$BEST_Y"
 expect_text title "Press [A] or [B] to start" 10 214
-hold Right 0.1
-wait_screen second 10 has_choice "< Level 2: Second Lap >"
-hold Right 0.1
-wait_screen third 10 has_choice "< Level 3: Third Lap  "
-hold Right 0.1
-hold Left 0.1
-wait_screen back 10 has_choice "< Level 2: Second Lap >"
-hold Right 0.1
-wait_screen third-again 10 has_choice "< Level 3: Third Lap  "
+# (bar_shown NAME: the volume bar's black border, top and bottom.)
+bar_shown() { has_colour "$1" 31 219 258 1 0 0 0 && has_colour "$1" 31 230 258 1 0 0 0; }
+bar_gone() { ! bar_shown "$1"; }
+# let_go_seen NAME: until an update has run since the keys were let go.
+let_go_seen() {
+    hold_until minus "$1" 10 bar_shown
+    wait_screen "$1-gone" 10 bar_gone
+}
+hold_until Right second 10 has_choice "< Level 2: Second Lap >"
+let_go_seen released-second
+hold_until Right third 10 has_choice "< Level 3: Third Lap  "
+let_go_seen released-third
+xdotool keydown Right
+hold_until plus no-further 10 bar_shown
+xdotool keyup Right
+has_choice no-further "< Level 3: Third Lap  " || fail "a Right past the last level reached moved the choice"
+hold_until Left back 10 has_choice "< Level 2: Second Lap >"
+hold_until Right third-again 10 has_choice "< Level 3: Third Lap  "
 
 # A starts the level chosen.
 start_level runup 3 || finish
 expect_text runup "Level 3: Third Lap" 10 10
-xdotool keydown Up
-wait_screen finish 30 has_text "New best time!" 10 214
-xdotool keyup Up
+hold_until Up finish 30 has_text "New best time!" 10 214
 finish_time=$(race_time finish)
 [ -n "$finish_time" ] || fail "no race time at the finish"
 quit_game

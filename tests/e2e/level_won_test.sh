@@ -34,7 +34,7 @@ expect_runup() {
     has_race_time "$1" && fail "$TEST_NAME-$1.png: a race time in the run-up"
 }
 
-start_game levels/laps.txt
+start_game --no-stall-pause levels/laps.txt
 wait_screen title 30 has_title
 start_level runup1 1 || finish
 expect_runup runup1 1 "Warm Lap" "E2E Tester" "0:00.01" XYZ
@@ -51,8 +51,6 @@ t1=$(race_time race1a)
 if [ -z "$t1" ]; then
     fail "no race time in the race"
 else
-    # (A pass of over a quarter of a second, which a loaded machine can
-    # make, pauses the race; the screen wait resumes it.)
     wait_screen race1b 10 time_past "$(centiseconds "$t1")"
 fi
 expect_text race1b "0:00.01" -11 10
@@ -104,7 +102,7 @@ quit_game
 
 # A fresh start shows both records.
 restart_x
-start_game levels/laps.txt
+start_game --no-stall-pause levels/laps.txt
 wait_screen fresh-title 30 has_title
 start_level fresh-runup1 1 || finish
 expect_runup fresh-runup1 1 "Warm Lap" "E2E Tester" "0:00.01" XYZ

@@ -14,7 +14,7 @@ printf '%s\n' "Lap|Recorder|levels/lap.png|levels/panels.png" \
     "Drop|Recorder|levels/drop.png|levels/circuit.png" >"$GAME/levels/rec.txt"
 start_x
 
-start_game --record "$WORK/ride.replay" levels/rec.txt
+start_game --no-stall-pause --record "$WORK/ride.replay" levels/rec.txt
 wait_screen title 30 has_title
 start_level runup1 1 || finish
 race_off race1

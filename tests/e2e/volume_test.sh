@@ -35,17 +35,6 @@ expect_bar() {
         fail "$TEST_NAME-$1.png: the bar's border is not black"
 }
 
-# while_held KEY NAME SECONDS CHECK [ARG...]: the key held down until a
-# screenshot NAME, taken while it is still down, shows "CHECK NAME ARG..."
-# (wait_screen).
-while_held() {
-    local key=$1
-    shift
-    xdotool keydown "$key"
-    wait_screen "$@"
-    xdotool keyup "$key"
-}
-
 # bar_over NAME LENGTH, bar_under NAME LENGTH: the bar is shown (its black
 # border: a screen without the bar has no black there, and would read as a
 # full one) and is longer, shorter.
@@ -61,13 +50,13 @@ listen 0.5
 [ "$PEAK" -eq 0 ] || fail "sound on the title screen before any level (peak $PEAK)"
 
 # From the start volume 128, a short "+" lengthens the bar by steps of 5.
-while_held plus plus-short 10 bar_over 128
+hold_until plus plus-short 10 bar_over 128
 expect_bar plus-short
 [ "$LENGTH" -gt 128 ] && [ $(((LENGTH - 128) % 5)) -eq 0 ] || [ "$LENGTH" -eq 256 ] ||
     fail "after a short +, a bar $LENGTH long"
 
 # "-" held down to 0: only the border is left.
-while_held minus minus-zero 10 bar_empty
+hold_until minus minus-zero 10 bar_empty
 
 # The engine starts with the level, and at volume 0 nothing is heard.
 start_level runup 1 || finish
@@ -77,7 +66,7 @@ listen 0.7
 wait_screen runup-no-bar 5 has_gauge 0
 
 # "+" held up to 256: the whole strip in red, green 1.
-while_held plus plus-full 10 bar_over 255
+hold_until plus plus-full 10 bar_over 255
 expect_bar plus-full
 [ "$LENGTH" -eq 256 ] || fail "at full volume the bar is $LENGTH long, not 256"
 has_colour plus-full 32 220 256 10 255 1 0 || fail "the full bar is not (255, 1, 0)"
@@ -86,7 +75,7 @@ echo "engine at full volume: peak $PEAK, rms $RMS"
 [ "$RMS" -gt 300 ] || fail "no engine hum at full volume (peak $PEAK, rms $RMS)"
 
 # A short "-" from the top takes it down by steps of 5.
-while_held minus minus-short 10 bar_under 256
+hold_until minus minus-short 10 bar_under 256
 expect_bar minus-short
 [ "$LENGTH" -lt 256 ] && [ $(((256 - LENGTH) % 5)) -eq 0 ] || fail "after a short -, a bar $LENGTH long"
 quit_game

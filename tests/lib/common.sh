@@ -104,18 +104,28 @@ wait_for_line() {
 }
 
 # headless_game OUT ERR LINE COMMAND...: the game with no window and no sound
-# card, its output in OUT and ERR; once LINE is logged, SIGINT ends it as a
-# closed window would. Sets STATUS. Each wait lasts up to HEADLESS_WAIT
-# seconds (default 20; longer for a game run under valgrind).
+# card, its output in OUT and ERR; once LINE is logged and the main loop has
+# run its first update (the frame after it saved, by --shot given after the
+# command's words), SIGINT ends it as a closed window would. Sets STATUS.
+# Each wait lasts up to HEADLESS_WAIT seconds (default 20; longer for a game
+# run under valgrind).
+HEADLESS_GAMES=0
 headless_game() {
-    local out=$1 err=$2 line=$3 game seconds=${HEADLESS_WAIT:-20}
+    local out=$1 err=$2 line=$3 game seconds=${HEADLESS_WAIT:-20} i
     shift 3
+    HEADLESS_GAMES=$((HEADLESS_GAMES + 1))
+    local looping="$WORK/headless-loop.$HEADLESS_GAMES.bmp"
     # (A script's background jobs start with SIGINT ignored; give it back.)
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy env --default-signal=INT "$@" >"$out" 2>"$err" &
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy env --default-signal=INT "$@" --shot "1:$looping" >"$out" 2>"$err" &
     game=$!
     PIDS+=($game)
     wait_for_line "$out" "$line" "$seconds"
-    sleep 0.5
+    for ((i = 0; i < seconds * 10; i++)); do
+        [ -e "$looping" ] && break
+        kill -0 $game 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -e "$looping" ] || fail "the game never ran its main loop (no frame after its first update)"
     kill -INT $game
     wait_exit $game "$seconds"
 }
@@ -156,15 +166,18 @@ expect_order() {
 # start_x [WIDTHxHEIGHT]: a virtual screen of its own, by default 320x240
 # where the full-screen game is pixel-exact. The server takes a display
 # number that is free (-displayfd) and names it once it listens, so keys never
-# go to someone else's game. Sets DISPLAY and X_PID; ends the test when no
-# server starts.
+# go to someone else's game. It never resets (-noreset): by default a server
+# resets when its last client leaves, and a client that comes meanwhile (a
+# game whose library looked at the display a moment before opening it, the
+# next screenshot) may find no server to talk to. Sets DISPLAY and X_PID;
+# ends the test when no server starts.
 X_STARTS=0
 start_x() {
     local size=${1:-${X_SIZE:-320x240}} named i
     X_SIZE=$size  # restart_x keeps it
     X_STARTS=$((X_STARTS + 1))
     named="$WORK/display.$X_STARTS"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$named" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$named" >/dev/null 2>&1 &
     X_PID=$!
     PIDS+=($X_PID)
     for ((i = 0; i < 300; i++)); do

@@ -5,7 +5,8 @@
 # grid, the 8-byte record lands in the player's data folder
 # ($XDG_DATA_HOME/gyrotube) and nowhere in the installed tree, and the next
 # start shows those initials on the run-up screen.
-. "$(dirname "$0")/../lib/common.sh"
+# The screens are read as the end-to-end tests read them, and waited for.
+. "$(dirname "$0")/../e2e/lib/e2e.sh"
 PREFIX="$WORK/prefix"
 DATA="$PREFIX/share/gyrotube"
 install_game "$PREFIX"
@@ -18,29 +19,30 @@ BEST="$PLAYER_DATA/levels/short.hi"
 
 start_x
 
-SDL_AUDIODRIVER=dummy "$PREFIX/bin/gyrotube" levels/short.txt >"$WORK/out" 2>"$WORK/err" &
-game=$!
-PIDS+=($game)
-wait_for_line "$WORK/out" "level: 1" 20 || finish
-expect_line "$WORK/out" "Using high score file: $BEST"
-sleep 1
-xdotool key space           # title: start the level
-xdotool keydown Up          # about 22 frames of throttle, then let it run
-sleep 0.6
-xdotool keyup Up
-sleep 2.5                   # past the last ring: the name entry
-xdotool key space           # A
-sleep 0.5
-# One step down the grid, to I: held about three frames, while the idle
-# cursor looks every two and a held direction repeats only after four.
-xdotool keydown Down sleep 0.08 keyup Down
-sleep 0.5
-xdotool key space           # I
-sleep 0.5
-xdotool key space           # I again
-wait_for_line "$WORK/out" "New best time" 10
+# installed_game NAME: the installed game on the level, its output in
+# $WORK/NAME.out and .err (OUT and ERR), raced with keys (so a slow pass of a
+# loaded machine must not pause the race: --no-stall-pause).
+installed_game() {
+    OUT="$WORK/$1.out"
+    ERR="$WORK/$1.err"
+    SDL_AUDIODRIVER=dummy "$PREFIX/bin/gyrotube" --no-stall-pause levels/short.txt >"$OUT" 2>"$ERR" &
+    GAME_PID=$!
+    PIDS+=($GAME_PID)
+    wait_for_line "$OUT" "level: 1" 20 || finish
+    wait_screen "$1-title" 30 has_title || finish
+}
+
+installed_game first
+expect_line "$OUT" "Using high score file: $BEST"
+start_level first-runup 1 || finish
+# Up held past the last ring, to the name entry (which takes no direction
+# held into it until it is let go); then A, one step down the grid to I,
+# and I again.
+hold_until Up first-grid 30 has_text "New best time!" 10 214 || finish
+enter_initials AII
+wait_for_line "$OUT" "New best time" 10
 xdotool key Escape
-wait_exit $game 20
+wait_exit "$GAME_PID" 20
 [ "$STATUS" -eq 0 ] || fail "first game: exit status $STATUS"
 
 # The record: the time in centiseconds, most significant byte first, then
@@ -51,23 +53,17 @@ bytes=$(od -An -tx1 -v "$BEST" | tr -d ' \n')
 t=$((16#${bytes:0:8}))
 [ "$t" -gt 0 ] || fail "the record's time is 0"
 printed=$(printf 'New best time %d:%02d.%02d by AII' $((t / 6000)) $((t / 100 % 60)) $((t % 100)))
-expect_line "$WORK/out" "$printed"
+expect_line "$WORK/first.out" "$printed"
 # Nothing beside the installed data, nothing in the folder the game ran in.
 written=$(find "$PREFIX" "$WORK/elsewhere" -newer "$WORK/installed")
 [ -z "$written" ] || fail "written outside the player's folder: $written"
 
 # The next start reads the record: the run-up shows AII right-aligned,
 # ending 11 pixels from the edge on the second line (y 26).
-SDL_AUDIODRIVER=dummy "$PREFIX/bin/gyrotube" levels/short.txt >"$WORK/out2" 2>"$WORK/err2" &
-game=$!
-PIDS+=($game)
-wait_for_line "$WORK/out2" "level: 1" 20 || finish
-sleep 1
-xdotool key space
-sleep 0.3
-shot best-time-runup
+installed_game second
+start_level best-time-runup 1 || finish
 xdotool key Escape
-wait_exit $game 20
+wait_exit "$GAME_PID" 20
 [ "$STATUS" -eq 0 ] || fail "second game: exit status $STATUS"
 
 # glyph_shown CODE X: the font's glyph for CODE lies over the screen at (X, 26):

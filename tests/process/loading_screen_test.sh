@@ -3,7 +3,7 @@
 # sound is a pipe that nothing writes, so the game waits on it with the
 # screen as start-up left it after opening the sound device. (A picture that
 # is a pipe is refused at once, so pictures cannot hold it.)
-. "$(dirname "$0")/../lib/common.sh"
+. "$(dirname "$0")/../e2e/lib/e2e.sh"  # the screen read and waited for as there
 copy_game
 cd "$WORK/game"
 rm data/engine.wav
@@ -11,12 +11,14 @@ mkfifo data/engine.wav
 
 start_x
 SDL_AUDIODRIVER=dummy ./gyrotube >"$WORK/out" 2>"$WORK/err" &
-game=$!
-PIDS+=($game)
+GAME_PID=$!
+PIDS+=($GAME_PID)
 wait_for_line "$WORK/out" "Loading sample: data/engine.wav" 20
-sleep 1
-shot loading-screen
-kill -0 $game 2>/dev/null || fail "the game did not wait on the sound: $(cat "$WORK/err")"
+# (loading NAME: the banner and the line of text, as the checks below see
+# them in detail.)
+loading() { has_banner "$1" "$BANNER_TITLE" && has_text "$1" "Please wait..." "$CENTRE" 130; }
+wait_screen loading-screen 20 loading
+kill -0 "$GAME_PID" 2>/dev/null || fail "the game did not wait on the sound: $(cat "$WORK/err")"
 
 # The banner: frame 0 of the splash sheet (its top 320x64) at y 56, magenta
 # showing the black behind it. The display widens RGB565, so allow a little.
@@ -33,5 +35,5 @@ colours() { convert "$(shot_path loading-screen)" -crop "$1" +repage -unique-col
 [ "$(pixel loading-screen 0 130)" = "0 0 0" ] || fail "the background is not black"
 
 # It waits in the open of the pipe, where a quit event cannot reach it.
-kill -KILL $game
+kill -KILL "$GAME_PID"
 finish

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real game binary: start-up, the exit chain on SIGINT, and in a real
 # window the volume bar and quitting with Escape.
-. "$(dirname "$0")/../lib/common.sh"
+. "$(dirname "$0")/../e2e/lib/e2e.sh"  # the screens read and waited for as there
 copy_game
 cd "$WORK/game"
 
@@ -16,14 +16,14 @@ expect_order "$WORK/out" "Loading sprites: data/splash.png" "Loading level set: 
 # In a window: "+" held shows the bar in its colours; Escape quits.
 start_x
 SDL_AUDIODRIVER=dummy ./gyrotube >"$WORK/out2" 2>"$WORK/err2" &
-game=$!
-PIDS+=($game)
+GAME_PID=$!
+PIDS+=($GAME_PID)
 wait_for_line "$WORK/out2" "Using high score file:" 20
-sleep 1
-xdotool keydown plus
-sleep 0.4
-shot volume-bar
-xdotool keyup plus
+wait_screen title 30 has_title || finish
+# (over_half NAME: the bar's border shows, its strip reaching past x 160:
+# a volume over 128.)
+over_half() { has_colour "$1" 31 219 258 1 0 0 0 && ! has_colour "$1" 160 225 1 1 0 0 0; }
+hold_until plus volume-bar 10 over_half
 # The strip grows from x 32; its length is the volume.
 length=0
 for ((x = 32; x < 289; x++)); do
@@ -39,7 +39,7 @@ green=$(((256 - red) % 256))
 [ "$b" -eq 0 ] || fail "bar blue $b"
 [ "$(pixel volume-bar 31 219)" = "0 0 0" ] || fail "bar border not black"
 xdotool key Escape
-wait_exit $game 20
+wait_exit "$GAME_PID" 20
 [ "$STATUS" -eq 0 ] || fail "Escape: exit status $STATUS"
 expect_line "$WORK/out2" "Free sprites:"
 finish

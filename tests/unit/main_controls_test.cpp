@@ -164,6 +164,41 @@ TEST(MainLoop, AStallPausesTheRaceAndIsNotCounted) {
     levels_set = {};
 }
 
+// --no-stall-pause, the testing aid: a long pass in a race is caught up
+// whole and presses no pause; a lost focus still pauses the race.
+TEST(MainLoop, WithoutTheStallRuleAStallIsCaughtUpAndOnlyTheFocusPauses) {
+    timer_set_clock(fake_ticks, fake_delay);
+    timer_init(37);
+    main_stalls_pause = false;
+    const struct {
+        std::uint32_t late_ms;  // how long the pass took past its beat
+        bool focus_lost;
+        ControlFlags flags;
+    } cases[] = {
+        {0, false, CTRL_UP},
+        {2000, false, CTRL_UP},
+        {0, true, CTRL_UP | CTRL_PAUSE},
+        {2000, true, CTRL_UP | CTRL_PAUSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.late_ms) + " ms late, focus lost " + std::to_string(c.focus_lost));
+        ControlFlags flags = CTRL_UP;
+        tick_and_hold(&flags);  // on the beat
+        game_ride.state = STATE_RACE;
+        main_focus_lost = c.focus_lost;
+        now_ms += c.late_ms;
+        flags = CTRL_UP;
+        const int frames = tick_and_hold(&flags);
+        // Every period of the pass, give or take the one it was due in.
+        const int periods = static_cast<int>(c.late_ms) / timer_period;
+        EXPECT_GE(frames, periods > 0 ? periods : 1);
+        EXPECT_LE(frames, periods + 1);
+        EXPECT_EQ(flags, c.flags);
+    }
+    main_stalls_pause = true;
+    timer_set_clock(nullptr, nullptr);
+}
+
 // A lost focus presses pause once, in a race running unpaused only.
 TEST(MainLoop, ALostFocusPausesOnlyARunningRace) {
     timer_set_clock(fake_ticks, fake_delay);

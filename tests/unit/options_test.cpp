@@ -103,6 +103,15 @@ TEST(Options, HelpAndVersionAnswerOnStandardOutput) {
     for (const std::string& line : option_lines) EXPECT_EQ(explanation(line), explanation(option_lines[0])) << line;
     EXPECT_NE(help.out.find("  --help "), std::string::npos);
     EXPECT_NE(help.out.find("  --version "), std::string::npos);
+    // The testing aids come last, under a heading of their own.
+    const std::size_t testing = help.out.find("\nTesting options:\n");
+    ASSERT_NE(testing, std::string::npos) << help.out;
+    for (const char* option : {"  --shot N:FILE ", "  --no-stall-pause "}) {
+        EXPECT_GT(help.out.find(option), testing) << option;
+    }
+    for (const char* option : {"  --level N ", "  --headless ", "  --help "}) {
+        EXPECT_LT(help.out.find(option), testing) << option;
+    }
 }
 
 TEST(Options, AnyOtherDashWordIsAUsageErrorOnStandardError) {
@@ -168,6 +177,11 @@ TEST(Options, ReplayOptions) {
     EXPECT_TRUE(alone.no_ghost);
     EXPECT_STREQ(alone.level_set, "set.txt");
     EXPECT_TRUE(play.screenshots.empty());
+    EXPECT_FALSE(play.no_stall_pause);
+    const Parsed stalls = parse({"--no-stall-pause", "set.txt"});
+    EXPECT_EQ(stalls.outcome, OPTIONS_RUN);
+    EXPECT_TRUE(stalls.options.no_stall_pause);
+    EXPECT_STREQ(stalls.options.level_set, "set.txt");
 
     // --shot goes with any other options, live or played, and keeps its
     // order; the file is all after the first colon.
@@ -197,6 +211,7 @@ TEST(Options, ReplayOptions) {
         {{"--record", "r", "--play", "a"}, "--play takes its level set and level from the replay: 'a'"},
         {{"--ghost"}, "missing argument to '--ghost'"},
         {{"--no-ghost=x"}, "no argument allowed in '--no-ghost=x'"},
+        {{"--no-stall-pause=1"}, "no argument allowed in '--no-stall-pause=1'"},
         {{"--ghost", "g", "--no-ghost"}, "--ghost races a ghost, so it excludes '--no-ghost'"},
         {{"--no-ghost", "--ghost=g"}, "--ghost races a ghost, so it excludes '--no-ghost'"},
         {{"--shot", "0:a.bmp"}, "not an update and a file (N:FILE): '0:a.bmp'"},

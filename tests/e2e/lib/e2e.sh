@@ -5,7 +5,9 @@
 #
 # Every wait polls for what the player would see or for a log line, with
 # generous limits: a loaded machine skips frames, and the game keeps its
-# 37 fps clock by advancing several frame periods at once.
+# 37 fps clock by advancing several frame periods at once. A test that races
+# live with keys starts the game with --no-stall-pause, so that a pass of
+# over a quarter of a second (a stall, to the game) does not pause its race.
 
 . "$(dirname "${BASH_SOURCE[0]}")/../../lib/common.sh"
 PROBE="$GAME_DIR/screen_probe"
@@ -167,31 +169,18 @@ expect_text() { has_text "$@" || fail "$TEST_NAME-$1.png does not show \"$2\" at
 expect_no_text() { has_text "$@" && fail "$TEST_NAME-$1.png shows \"$2\" at ($3, $4)"; }
 expect_banner() { has_banner "$@" || fail "$TEST_NAME-$1.png does not show splash frame $2"; }
 
-# A pass of the game that takes over a quarter of a second pauses a running
-# race, as a stall does for a player; a machine loaded enough does that too.
-# A pause that the check in hand does not look for and that stays this long
-# is taken for such a one and resumed, with the pause key, as a player would.
-STALL_PAUSE_SECONDS=4
-
 # wait_screen_quiet NAME SECONDS CHECK [ARG...]: screenshots into NAME until
 # "CHECK NAME ARG..." holds; false on timeout or when the game has ended.
+# (A race paused by a stall of the loaded machine stays paused: a test that
+# races live with keys starts the game with --no-stall-pause.)
 wait_screen_quiet() {
-    local name=$1 seconds=$2 paused_since=
+    local name=$1 seconds=$2
     shift 2
     local deadline=$((SECONDS + seconds))
     while [ "$SECONDS" -le "$deadline" ]; do
         shot "$name"
         "$1" "$name" "${@:2}" && return 0
         kill -0 "$GAME_PID" 2>/dev/null || return 1
-        if ! has_banner "$name" "$BANNER_PAUSED"; then
-            paused_since=
-        elif [ -z "$paused_since" ]; then
-            paused_since=$SECONDS
-        elif [ $((SECONDS - paused_since)) -ge "$STALL_PAUSE_SECONDS" ]; then
-            echo "note: a stall of the loaded machine paused the race; resumed" >&2
-            press p
-            paused_since=
-        fi
         sleep 0.1
     done
     return 1
@@ -202,25 +191,58 @@ wait_screen_quiet() {
 wait_screen() {
     wait_screen_quiet "$@" && return 0
     fail "gave up waiting for ${*:3} (last screen in $TEST_NAME-$1.png)"
-    # Where the game's window was, if anywhere, for a failure seen only once.
+    # Where the game's windows were, if anywhere, whether shown, and which
+    # window had the keys, for a failure seen only once.
     xwininfo -root -tree 2>&1 | grep -E '^ +[0-9]+ child|0x' | head -n 8 >&2
+    local window
+    for window in $(xdotool search --name '^Gyrotube$' 2>/dev/null); do
+        echo "game window $window: $(xwininfo -id "$window" 2>&1 | grep -E 'Map State|-geometry' | tr -s ' \n' ' ')" >&2
+    done
+    echo "the keys go to: $(xdotool getwindowfocus getwindowname 2>&1)" >&2
     return 1
 }
 
 # --- Keys -------------------------------------------------------------------
 
-# press KEY: a press and release, for the buttons that act on the press.
+# press KEY: a press and release, for the buttons that act on the press (A,
+# B, P, Escape, F11: the game keeps such a press for its next update).
 press() { xdotool key "$1"; }
-# hold KEY SECONDS: for held controls, which act while the key is down.
-hold() { xdotool keydown "$1" sleep "$2" keyup "$1"; }
 
-# start_level: from the title, A until the run-up shows (a press landing in
-# the wrong frame is simply repeated).
+# hold_until KEY NAME SECONDS CHECK [ARG...]: KEY held down until the screen
+# shows "CHECK NAME ARG..." (wait_screen), then let go. For the held
+# controls, which the game reads at each update: a direction that acts when
+# it is first held (the title's choice of level) acts once however long the
+# screen takes to show it.
+hold_until() {
+    local key=$1 status
+    shift
+    xdotool keydown "$key"
+    wait_screen "$@"
+    status=$?
+    xdotool keyup "$key"
+    return $status
+}
+
+# tap KEY: a held control down for TAP_SECONDS (some two frame periods), for
+# the letter grid, where a direction held moves the cursor at once and again
+# every four frame periods: a tap moves it one step. Its outcome is read from
+# the screen, never assumed: a tap let go before an update saw it (a slow
+# pass of a loaded machine) moved nothing and is given again, one that spans
+# a slow pass may move two steps, and the cursor is steered back.
+TAP_SECONDS=0.05
+tap() { xdotool keydown "$1" sleep "$TAP_SECONDS" keyup "$1"; }
+
+# start_level NAME LEVEL: from the title or a finish, A until the run-up
+# shows. The finish takes A only once its banner has been up a moment, so a
+# press there may go unseen and is given again; a screen that is only slow
+# to come is waited for long enough that a second A seldom lands in the
+# run-up (where it is a jump, harmless to what is checked there).
+START_TRIES=6
 start_level() {
     local i
-    for ((i = 0; i < 10; i++)); do
+    for ((i = 0; i < START_TRIES; i++)); do
         press space
-        if wait_screen_quiet "$1" 3 has_text "Level $2: " 10 10; then return 0; fi
+        if wait_screen_quiet "$1" 5 has_text "Level $2: " 10 10; then return 0; fi
     done
     fail "A did not start level $2 (last screen in $TEST_NAME-$1.png)"
     return 1
@@ -264,31 +286,50 @@ initial_moved() {
     [ -n "$now" ] && [ "$now" != _ ] && [ "$now" != "$3" ]
 }
 
+# grid_key FROM TO: the direction that brings the grid's cursor from the
+# letter FROM nearer to the letter TO: Down or Up to its row (rows of eight,
+# wrapping), then Left or Right along it (wrapping), the shorter way.
+GRID_COLUMNS=8
+grid_key() {
+    local from=${LETTERS%%"$1"*} to=${LETTERS%%"$2"*}
+    from=${#from}
+    to=${#to}
+    local rows=$((to / GRID_COLUMNS - from / GRID_COLUMNS))
+    local columns=$(((to % GRID_COLUMNS - from % GRID_COLUMNS + GRID_COLUMNS) % GRID_COLUMNS))
+    if [ "$rows" -gt 0 ]; then echo Down
+    elif [ "$rows" -lt 0 ]; then echo Up
+    elif [ "$columns" -le $((GRID_COLUMNS / 2)) ]; then echo Right
+    else echo Left
+    fi
+}
+
 # enter_initials TEXT: each letter chosen on the grid with the keys. The
 # cursor is steered by what the screen shows: the position being chosen
-# previews the letter under the cursor, a short Right press moves it one item
-# along the row, and A takes it. Each key is followed by a wait for the screen
-# to show what it did; one the game did not take (the cursor rests a moment
-# after each choice; the box of the position being chosen blinks) is given
-# again.
+# previews the letter under the cursor; a tap moves it (see tap), and the
+# next is given once the screen shows where it went (the position's box
+# blinks: a phase without the letter is waited through); A takes the letter,
+# once: the game keeps a press for its next update, so A is never given
+# again, the screen is waited for.
+STEER_TRIES=40
 enter_initials() {
     local pos letter shown tries last=$((${#1} - 1))
     for ((pos = 0; pos <= last; pos++)); do
         letter=${1:pos:1}
-        for ((tries = 0; tries < 40; tries++)); do
+        for ((tries = 0; tries < STEER_TRIES; tries++)); do
             shot "name-$pos"
             shown=$(initial_at "name-$pos" "$pos")
             if [ "$shown" = "$letter" ]; then
                 press space
-                wait_screen_quiet "name-$pos" 2 initial_taken "$pos" "$last" && break
+                wait_screen "name-$pos" 30 initial_taken "$pos" "$last" || return 1
+                break
             elif [ -n "$shown" ] && [ "$shown" != _ ]; then
-                hold Right 0.06
+                tap "$(grid_key "$shown" "$letter")"
                 wait_screen_quiet "name-$pos" 2 initial_moved "$pos" "$shown"
             else
                 wait_screen_quiet "name-$pos" 2 initial_moved "$pos" _
             fi
         done
-        [ "$tries" -lt 40 ] || { fail "could not choose $letter on the grid"; return 1; }
+        [ "$tries" -lt "$STEER_TRIES" ] || { fail "could not choose $letter on the grid"; return 1; }
     done
 }
 
