@@ -15,6 +15,3 @@ foreach(script ${GYROTUBE_E2E_TESTS})
   # have taken up to 110 s.
   set_tests_properties(e2e.${name} PROPERTIES LABELS e2e TIMEOUT 300 RESOURCE_LOCK game_window COST 100)
 endforeach()
-# Six games, each on a new desktop with its window manager: up to two
-# minutes on a loaded machine, past the timeout above.
-set_tests_properties(e2e.new_player_test PROPERTIES TIMEOUT 300)

@@ -13,7 +13,7 @@
 # running race too. None of the checks can be passed by such a pause: the
 # race that waits for the player is paused before its clock has run one
 # pass, which a stall cannot bring about; and the races of the second part
-# are resumed with P when a stall pauses them, as a player would.
+# are started with --no-stall-pause, so that no pause comes into them.
 . "$(dirname "$0")/lib/e2e.sh"
 copy_game
 make_map levels/long.png 800
@@ -58,32 +58,6 @@ wait_focus() {
         sleep 0.1
     done
     fail "the window $1 never got the focus (it is on $(xdotool getwindowfocus 2>/dev/null))"
-    return 1
-}
-
-# race_to NAME SECONDS CHECK [ARG...]: screenshots until "CHECK NAME ARG..."
-# holds, the race kept going: a pause the test did not make is a stall's,
-# and P resumes it. Fails the test on timeout or when the game ends.
-race_to() {
-    local name=$1 deadline=$((SECONDS + $2)) i
-    shift 2
-    while [ "$SECONDS" -le "$deadline" ]; do
-        shot "$name"
-        "$1" "$name" "${@:2}" && return 0
-        kill -0 "$GAME_PID" 2>/dev/null || break
-        if has_banner "$name" "$BANNER_PAUSED"; then
-            echo "note: a stall of the loaded machine paused the race; P resumes it" >&2
-            press p
-            # Until the screen shows the press taken: another P would pause again.
-            for ((i = 0; i < 50; i++)); do
-                shot "$name"
-                has_banner "$name" "$BANNER_PAUSED" || break
-                sleep 0.1
-            done
-        fi
-        sleep 0.1
-    done
-    fail "gave up waiting for $* (last screen in $TEST_NAME-$name.png)"
     return 1
 }
 
@@ -276,12 +250,12 @@ for entry in "${cases[@]}"; do
     initials=$(printf '%-3s' "$letters")
     rm -f "$PLAYER_DATA"/levels/lap*
     start_desktop
-    start_game --level 1 levels/lap.txt
+    start_game --no-stall-pause --level 1 levels/lap.txt
     wait_screen "$leave-runup" 30 has_text "Level 1: Short Lap" 10 10 || finish
     expect_text "$leave-runup" "99:59.99" -11 10
     # Up held all the way: no later race of the level can be faster.
     xdotool keydown Up
-    race_to "$leave-grid" 60 has_text "New best time!" 10 214
+    wait_screen "$leave-grid" 60 has_text "New best time!" 10 214
     xdotool keyup Up
     best=$(race_time "$leave-grid")
     best=${best/;/.}
@@ -299,14 +273,14 @@ for entry in "${cases[@]}"; do
     # pixels of the banners that the waits read.)
     [ -e "$PLAYER_DATA/levels/lap-1.replay" ] && mv "$PLAYER_DATA/levels/lap-1.replay" "$WORK/"
     start_desktop
-    start_game --level 1 levels/lap.txt
+    start_game --no-stall-pause --level 1 levels/lap.txt
     wait_screen "$leave-again" 30 has_text "Level 1: Short Lap" 10 10 || finish
     expect_text "$leave-again" "$best" -11 10
     expect_text "$leave-again" "$initials" -11 26
     # Up held a moment in the run-up, then let go: the craft keeps a speed
     # well below the first race's.
     xdotool keydown Up sleep 0.8 keyup Up
-    race_to "$leave-again-finish" 90 has_banner "$BANNER_LEVEL_COMPLETE"
+    wait_screen "$leave-again-finish" 90 has_banner "$BANNER_LEVEL_COMPLETE"
     again=$(race_time "$leave-again-finish")
     again=${again/;/.}
     if [ -n "$again" ] && [ "$(centiseconds "$again")" -lt "$(centiseconds "$best")" ]; then
