@@ -68,6 +68,20 @@ shared_step() {
     flock "$lock" "$@"
 }
 
+# page_sizes FILE...: each file's size, raw and compressed as a server would
+# send it, and their totals (what a browser page costs to load).
+page_sizes() {
+    local file raw gzipped total_raw=0 total_gzip=0
+    for file in "$@"; do
+        raw=$(stat -c %s "$file")
+        gzipped=$(gzip -9 -c "$file" | wc -c)
+        printf '%-12s %8d bytes, %8d gzip\n' "$(basename "$file")" "$raw" "$gzipped"
+        total_raw=$((total_raw + raw))
+        total_gzip=$((total_gzip + gzipped))
+    done
+    printf '%-12s %8d bytes, %8d gzip\n' "total" "$total_raw" "$total_gzip"
+}
+
 # configure BUILD_DIR [CMAKE OPTIONS...]
 configure() {
     local dir=$1

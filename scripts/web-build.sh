@@ -34,14 +34,5 @@ fi
 cmake --build "$build/game" --target gyrotube
 
 page="$build/game/bin"
-total_raw=0
-total_gzip=0
-for file in "$page"/index.*; do
-    raw=$(stat -c %s "$file")
-    gzipped=$(gzip -9 -c "$file" | wc -c)
-    printf '%-12s %8d bytes, %8d gzip\n' "$(basename "$file")" "$raw" "$gzipped"
-    total_raw=$((total_raw + raw))
-    total_gzip=$((total_gzip + gzipped))
-done
-printf '%-12s %8d bytes, %8d gzip\n' "total" "$total_raw" "$total_gzip"
+page_sizes "$page"/index.*
 echo "The page: $page"

@@ -61,16 +61,7 @@ em++ -std=c++17 -O2 -Wall -Wextra -Werror "$web/proof.cpp" "${sdl_flags[@]}" \
     -lidbfs.js -sENVIRONMENT=web -sMINIFY_HTML=0 --shell-file "$web/shell.html" \
     --preload-file "$page/assets/sprite.png@/sprite.png" -o "$page/index.html"
 rm -rf "$page/assets"
-total_raw=0
-total_gzip=0
-for file in "$page"/*; do
-    raw=$(stat -c %s "$file")
-    gzipped=$(gzip -9 -c "$file" | wc -c)
-    printf '%-12s %8d bytes, %8d gzip\n' "$(basename "$file")" "$raw" "$gzipped"
-    total_raw=$((total_raw + raw))
-    total_gzip=$((total_gzip + gzipped))
-done
-printf '%-12s %8d bytes, %8d gzip\n' "total" "$total_raw" "$total_gzip"
+page_sizes "$page"/*
 stage_done "proof page"
 
 stage "Proof page in headless Chromium (tests/web/check.mjs)"
