@@ -37,7 +37,7 @@ build="$GYROTUBE_ROOT/build"
 # Work run in the background, each in a process group of its own: a run
 # that stops early ends it.
 background=()
-trap 'for group in "${background[@]}"; do kill -- -"$group" 2>/dev/null; done' EXIT
+trap 'for group in "${background[@]}"; do kill -- -"$group" 2>/dev/null || true; done' EXIT
 
 # stage_done NAME START: the stage's time, kept for the summary.
 TIMES=()
