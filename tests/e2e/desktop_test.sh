@@ -69,13 +69,30 @@ shot() {
     import -window root -crop "$geometry" +repage ppm:- | convert ppm:- -sample '320x240!' "$(shot_path "$1")"
 }
 
+# frame_differs A B: how many pixels of two shots differ, beyond the fuzz.
+frame_differs() { compare -metric AE -fuzz 3% "$(shot_path "$1")" "$(shot_path "$2")" null: 2>&1; }
+
 # expect_frame_equal A B: two shots show the same frame, within the tolerance.
 expect_frame_equal() {
     local differ
-    differ=$(compare -metric AE -fuzz 3% "$(shot_path "$1")" "$(shot_path "$2")" null: 2>&1)
+    differ=$(frame_differs "$1" "$2")
     echo "$1 against $2: $differ pixels differ"
     [ "${differ%% *}" -le "$FRAME_TOLERANCE" ] 2>/dev/null ||
         fail "$TEST_NAME-$1.png and $TEST_NAME-$2.png differ in $differ pixels"
+}
+
+# shot_equal NAME REF: shots into NAME until it shows the frame REF showed
+# (a new display mode is drawn a pass or more after the window has its
+# size), then expect_frame_equal.
+shot_equal() {
+    local i differ
+    for ((i = 0; i < 50; i++)); do
+        shot "$1"
+        differ=$(frame_differs "$1" "$2")
+        [ "${differ%% *}" -le "$FRAME_TOLERANCE" ] 2>/dev/null && break
+        sleep 0.1
+    done
+    expect_frame_equal "$2" "$1"
 }
 
 # start_with KEY NAME: from the title, KEY until the run-up shows (a press
@@ -148,8 +165,7 @@ press F11
 wait_window $WINDOW_W $WINDOW_H
 press F11
 wait_window $SCREEN_W $SCREEN_H
-shot paused-full-again
-expect_frame_equal paused-full paused-full-again
+shot_equal paused-full-again paused-full
 press F11
 wait_window $WINDOW_W $WINDOW_H
 xprop -id "$(game_window)" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "the window lost its icon"
