@@ -85,8 +85,8 @@ if(NOT CMAKE_CROSSCOMPILING)
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/process/checker_reports_fixture.sh ${GYROTUBE_BIN_DIR})
   set_tests_properties(process.checker_reports PROPERTIES LABELS process TIMEOUT 900
     COST 10000 FIXTURES_SETUP checker_reports)
-  set_tests_properties(process.checker_shipped_sets_test process.replay_checker_routes_test PROPERTIES
-    FIXTURES_REQUIRED checker_reports)
+  set_tests_properties(process.checker_shipped_sets_test process.replay_checker_routes_test
+    process.ghost_routes_test PROPERTIES FIXTURES_REQUIRED checker_reports)
 endif()
 
 # Benchmarks are built with the tests but never run as timed tests.

@@ -5,21 +5,9 @@
 # the finish), finishes in the checker's time, and rides as it does without
 # the ghost. A ghost slower than the ride shows negative splits.
 #
-# GYROTUBE_CHECKED_REPLAYS=DIR takes the routes and reports from DIR (as the
-# routes' replay test does) instead of running this build's checker.
+# The routes and reports are the checker's shared runs, in $CHECKED
+# (tests/process/checker_reports_fixture.sh).
 . "$(dirname "$0")/../lib/common.sh"
-CHECKED="${GYROTUBE_CHECKED_REPLAYS:-}"
-
-if [ -z "$CHECKED" ]; then
-    CHECKED="$WORK/checked"
-    for set in "$GAME_DIR"/levels/*.txt; do
-        name=$(basename "$set" .txt)
-        mkdir -p "$CHECKED/$name"
-        (cd "$GAME_DIR" && ./gyrotube-check --replays "$CHECKED/$name" "levels/$name.txt") \
-            >"$CHECKED/$name.report" 2>"$WORK/$name.err" ||
-            fail "gyrotube-check levels/$name.txt: $(cat "$WORK/$name.err")"
-    done
-fi
 
 # ride NAME ARG...: the game headless with the arguments; OUT, ERR, STATUS.
 ride() {
