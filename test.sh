@@ -11,7 +11,8 @@
 #   arm    both handheld variants cross-built, their tests under qemu-user
 #   web    the browser build and its tests (scripts/web-test.sh)
 # The first stage that fails stops the run; the time of each is printed. In
-# a run of e2e with later stages, e2e runs beside them (build/e2e.log).
+# a run of e2e with later stages, e2e runs beside them (build/e2e.log); in a
+# run of web with arm, web runs beside arm (build/web.log).
 set -euo pipefail
 GYROTUBE_ROOT="$(cd "$(dirname "$0")" && pwd)"
 . "$GYROTUBE_ROOT/scripts/setup.sh"
@@ -38,6 +39,18 @@ build="$GYROTUBE_ROOT/build"
 # that stops early ends it.
 background=()
 trap 'for group in "${background[@]}"; do kill -- -"$group" 2>/dev/null || true; done' EXIT
+
+# in_background LOG COMMAND...: runs the command in the background, its
+# output in LOG and, once it ends, its own time in seconds in LOG.time; its
+# process is BACKGROUND_PID.
+in_background() {
+    local log=$1
+    shift
+    setsid bash -c 'start=$SECONDS; status=0; "${@:2}" || status=$?; echo $((SECONDS - start)) >"$1.time"; exit $status' \
+        _ "$log" "$@" >"$log" 2>&1 &
+    BACKGROUND_PID=$!
+    background+=("$BACKGROUND_PID")
+}
 
 # stage_done NAME START: the stage's time, kept for the summary.
 TIMES=()
@@ -82,9 +95,8 @@ if [ -n "${wanted[e2e]:-}" ] && [ -n "$later_stages" ]; then
     build_main
     stage_done build $start
     echo "== Windowed tests of the GCC build, in the background (build/e2e.log)"
-    setsid bash -c 'cd "$1" && exec ctest --output-on-failure -L "e2e|window"' _ "$build" >"$e2e_log" 2>&1 &
-    e2e_pid=$!
-    background+=("$e2e_pid")
+    in_background "$e2e_log" ctest --test-dir "$build" --output-on-failure -L "e2e|window"
+    e2e_pid=$BACKGROUND_PID
     if [ -n "${wanted[quick]:-}" ]; then
         start=$SECONDS
         echo "== Tests of the GCC build: unit process"
@@ -151,6 +163,19 @@ if [ -n "${wanted[tsan]:-}" ]; then
     stage_done tsan $start
 fi
 
+# The browser stage (scripts/web-test.sh; its page finds its route with the
+# GCC build's checker). Its browser checks run in real time and leave the
+# processors partly idle: named with the ARM stage, it runs beside that (its
+# output in build/web.log, its result before the summary).
+web_pid=
+web_log="$build/web.log"
+if [ -n "${wanted[web]:-}" ] && [ -n "${wanted[arm]:-}" ]; then
+    build_main
+    echo "== The browser build and its tests, in the background (build/web.log)"
+    in_background "$web_log" env GYROTUBE_CHECK="$build/bin/gyrotube-check" bash "$GYROTUBE_ROOT/scripts/web-test.sh"
+    web_pid=$BACKGROUND_PID
+fi
+
 if [ -n "${wanted[arm]:-}" ]; then
     start=$SECONDS
     echo "== ARM: both variants cross-built for armel, their tests under qemu-user"
@@ -170,32 +195,26 @@ if [ -n "${wanted[arm]:-}" ]; then
         [ "$variant" = console ] && console=ON
         configure "$arm/$variant" -DCMAKE_TOOLCHAIN_FILE="$GYROTUBE_ROOT/cmake/armel-toolchain.cmake" \
             -DGYROTUBE_SYSROOT="$sysroots/sysroot-$variant" -DGYROTUBE_CONSOLE=$console -DGYROTUBE_WERROR=ON \
-            -DGYROTUBE_REFERENCE_BIN_DIR="$build/bin"
+            -DGYROTUBE_REFERENCE_BIN_DIR="$build/bin" -DGYROTUBE_HOST_BUILD="$build"
         cmake --build "$arm/$variant"
     }
     arm_build desktop
     # The emulated checker is the stage's longest work, on one core: it runs
     # while the desktop variant's tests run, the console variant builds and
     # the later stages run; its result comes before the summary.
-    setsid bash -c 'cd "$1" && exec ctest --output-on-failure -R "^arm\.checker$"' _ "$arm/desktop" \
-        >"$arm/checker.log" 2>&1 &
-    checker=$!
-    background+=("$checker")
+    in_background "$arm/checker.log" ctest --test-dir "$arm/desktop" --output-on-failure -R '^arm\.checker$'
+    checker=$BACKGROUND_PID
     (cd "$arm/desktop" && ctest --output-on-failure -j"$jobs" -L 'unit|arm' -E '^arm\.checker$')
     arm_build console
     (cd "$arm/console" && ctest --output-on-failure -j"$jobs" -L 'unit|arm')
     stage_done arm $start
 fi
 
-if [ -n "${wanted[web]:-}" ]; then
+if [ -n "${wanted[web]:-}" ] && [ -z "$web_pid" ]; then
     start=$SECONDS
-    if [ -e "$GYROTUBE_ROOT/scripts/web-test.sh" ]; then
-        echo "== The browser build and its tests"
-        build_main  # its checker finds the route the page is checked with
-        GYROTUBE_CHECK="$build/bin/gyrotube-check" bash "$GYROTUBE_ROOT/scripts/web-test.sh"
-    else
-        echo "== The browser stage: skipped, there is no scripts/web-test.sh yet"
-    fi
+    echo "== The browser build and its tests"
+    build_main
+    GYROTUBE_CHECK="$build/bin/gyrotube-check" bash "$GYROTUBE_ROOT/scripts/web-test.sh"
     stage_done web $start
 fi
 
@@ -213,10 +232,11 @@ finish_background() {
     tail -n 4 "$3"
     # Its own time, not the wait for the stages it ran beside.
     local seconds
-    seconds=$(awk '/^Total Test time \(real\)/ { printf "%d", $(NF - 1) }' "$3")
+    seconds=$(cat "$3.time")
     TIMES+=("$(printf '%-12s %d:%02d (beside the stages above)' "$4" $((seconds / 60)) $((seconds % 60)))")
 }
 [ -z "$checker" ] || finish_background "The ARM checker" "$checker" "$arm/checker.log" arm-checker
+[ -z "$web_pid" ] || finish_background "The browser build and its tests" "$web_pid" "$web_log" web
 [ -z "$e2e_pid" ] || finish_background "Windowed tests of the GCC build" "$e2e_pid" "$e2e_log" e2e
 
 echo "== All tests passed; minutes:seconds a stage:"

@@ -2,9 +2,13 @@
 # build time by tools/content from the readable sources in content/ and put
 # beside the game in ${GYROTUBE_BIN_DIR}/data and ${GYROTUBE_BIN_DIR}/levels.
 
-if(CMAKE_CROSSCOMPILING)
-  # The generator runs during the build, so it is built for the build machine
-  # with the host's own compiler, as a project of its own.
+if(CMAKE_CROSSCOMPILING AND GYROTUBE_HOST_BUILD)
+  # The generator runs during the build, on the build machine: the host
+  # build's (cmake/tunnel.cmake), or else one built for it here.
+  set(GYROTUBE_CONTENT_TOOL ${GYROTUBE_HOST_BUILD}/bin/gyrotube_content)
+  set(GYROTUBE_CONTENT_TOOL_TARGET ${GYROTUBE_CONTENT_TOOL})
+elseif(CMAKE_CROSSCOMPILING)
+  # Built with the host's own compiler, as a project of its own.
   include(ExternalProject)
   set(GYROTUBE_CONTENT_TOOL ${GYROTUBE_BIN_DIR}/gyrotube_content)
   ExternalProject_Add(gyrotube_content_host

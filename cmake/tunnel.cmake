@@ -5,10 +5,19 @@ set(GYROTUBE_TUNNEL_TABLE_SOURCE ${CMAKE_BINARY_DIR}/generated/tunnel_table.cpp)
 set(GYROTUBE_TUNNEL_TOOL_DIR ${CMAKE_SOURCE_DIR}/tools/tunnel_table)
 
 if(CMAKE_CROSSCOMPILING)
-  # The generator runs on the build machine: build it in a sub-build of its
-  # own with the host's compiler, never with the cross toolchain.
-  include(ExternalProject)
+  # The generators run on the build machine. A build of this project for the
+  # build machine has them already (test.sh builds both); otherwise each is
+  # built in a sub-build of its own with the host's compiler, never with the
+  # cross toolchain.
+  set(GYROTUBE_HOST_BUILD "" CACHE PATH
+    "A build of this project for the build machine, whose generators this cross build runs")
   set(GYROTUBE_HOST_CXX "c++" CACHE STRING "Host C++ compiler for build-time tools")
+endif()
+if(CMAKE_CROSSCOMPILING AND GYROTUBE_HOST_BUILD)
+  set(GYROTUBE_TUNNEL_GENERATOR ${GYROTUBE_HOST_BUILD}/tools/generate_tunnel_table)
+  set(tunnel_generator_depends ${GYROTUBE_TUNNEL_GENERATOR})
+elseif(CMAKE_CROSSCOMPILING)
+  include(ExternalProject)
   set(tunnel_tool_prefix ${CMAKE_BINARY_DIR}/host-tools/tunnel_table)
   set(tunnel_tool_build ${tunnel_tool_prefix}/build)
   set(GYROTUBE_TUNNEL_GENERATOR ${tunnel_tool_build}/generate_tunnel_table)
