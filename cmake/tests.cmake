@@ -1,6 +1,8 @@
-# Unit tests: every tests/unit/*_test.cpp is its own GoogleTest program, and
-# every test case runs in a process of its own, so module state starts fresh.
-# Their main (tests/support) picks SDL's headless drivers.
+# Unit tests: every tests/unit/*_test.cpp is linked into one GoogleTest
+# program, bin/unit_tests, linked and listed once a build; every test case
+# still runs in a process of its own, so module state starts fresh. Its main
+# (tests/support) picks SDL's headless drivers. The audio thread's test is a
+# program of its own, which the ThreadSanitizer build builds alone.
 find_package(GTest REQUIRED)
 find_package(PNG REQUIRED)
 include(GoogleTest)
@@ -24,15 +26,19 @@ if(GYROTUBE_SANITIZE)
   set(GYROTUBE_UNIT_TIMEOUT 600)
 endif()
 file(GLOB GYROTUBE_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
-foreach(source ${GYROTUBE_UNIT_TESTS})
-  get_filename_component(name ${source} NAME_WE)
-  add_executable(${name} ${source})
+set(GYROTUBE_THREAD_TEST ${CMAKE_SOURCE_DIR}/tests/unit/audio_thread_test.cpp)
+list(REMOVE_ITEM GYROTUBE_UNIT_TESTS ${GYROTUBE_THREAD_TEST})
+add_executable(unit_tests ${GYROTUBE_UNIT_TESTS})
+add_executable(audio_thread_test ${GYROTUBE_THREAD_TEST})
+foreach(name unit_tests audio_thread_test)
   target_link_libraries(${name} PRIVATE gyrotube_testsupport gyrotube_core)
   target_compile_options(${name} PRIVATE ${GYROTUBE_TEST_CODE_OPTIONS})
   gtest_discover_tests(${name}
     PROPERTIES LABELS unit TIMEOUT ${GYROTUBE_UNIT_TIMEOUT}
     DISCOVERY_TIMEOUT 60)
 endforeach()
+# GoogleTest's header, the heaviest part of every test file, parsed once.
+target_precompile_headers(unit_tests PRIVATE <gtest/gtest.h>)
 
 # Process tests: shell scripts that run the real binaries. Each gets the
 # folder that holds the game as its first argument. A cross build runs its
