@@ -52,14 +52,13 @@ add_custom_target(gyrotube_content_data ALL DEPENDS ${GYROTUBE_CONTENT_STAMP})
 # The content tests read the generated files, so they are built after them.
 # Their targets are made later in the top-level list, hence the deferred call.
 function(gyrotube_content_test_deps)
-  if(TARGET unit_tests)
-    add_dependencies(unit_tests gyrotube_content_data)
-    # The track form's tests build its expander, plain C++, with them; only
-    # they see the generator's headers.
-    target_sources(unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/tools/content/track.cpp)
-    set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/unit/track_test.cpp ${CMAKE_SOURCE_DIR}/tools/content/track.cpp
-      PROPERTIES INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR}/tools/content)
-    set_source_files_properties(${CMAKE_SOURCE_DIR}/tools/content/track.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  if(TARGET content_test)
+    add_dependencies(content_test gyrotube_content_data)
+  endif()
+  # The track form's tests build its expander, plain C++, on its own.
+  if(TARGET track_test)
+    target_sources(track_test PRIVATE ${CMAKE_SOURCE_DIR}/tools/content/track.cpp)
+    target_include_directories(track_test PRIVATE ${CMAKE_SOURCE_DIR}/tools/content)
   endif()
 endfunction()
 if(CMAKE_VERSION VERSION_GREATER_EQUAL 3.19)

@@ -1,8 +1,6 @@
-# Unit tests: every tests/unit/*_test.cpp is linked into one GoogleTest
-# program, bin/unit_tests, linked and listed once a build; every test case
-# still runs in a process of its own, so module state starts fresh. Its main
-# (tests/support) picks SDL's headless drivers. The audio thread's test is a
-# program of its own, which the ThreadSanitizer build builds alone.
+# Unit tests: every tests/unit/*_test.cpp is its own GoogleTest program, and
+# every test case runs in a process of its own, so module state starts fresh.
+# Their main (tests/support) picks SDL's headless drivers.
 find_package(GTest REQUIRED)
 find_package(PNG REQUIRED)
 include(GoogleTest)
@@ -17,6 +15,10 @@ add_library(gyrotube_testsupport STATIC ${GYROTUBE_TEST_SUPPORT})
 target_include_directories(gyrotube_testsupport PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
 target_link_libraries(gyrotube_testsupport PUBLIC gyrotube_core PNG::PNG GTest::gtest)
 target_compile_options(gyrotube_testsupport PRIVATE ${GYROTUBE_TEST_CODE_OPTIONS})
+# GoogleTest's header, the heaviest part of every test file, is parsed once
+# a build: precompiled here and reused by every test program, which is
+# compiled with the same options (-Winvalid-pch would say otherwise).
+target_precompile_headers(gyrotube_testsupport PRIVATE <gtest/gtest.h>)
 
 # A timeout only catches a hang. A sanitizer build runs several times
 # slower, and a test of many death cases (a process each) took over two
@@ -26,19 +28,16 @@ if(GYROTUBE_SANITIZE)
   set(GYROTUBE_UNIT_TIMEOUT 600)
 endif()
 file(GLOB GYROTUBE_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
-set(GYROTUBE_THREAD_TEST ${CMAKE_SOURCE_DIR}/tests/unit/audio_thread_test.cpp)
-list(REMOVE_ITEM GYROTUBE_UNIT_TESTS ${GYROTUBE_THREAD_TEST})
-add_executable(unit_tests ${GYROTUBE_UNIT_TESTS})
-add_executable(audio_thread_test ${GYROTUBE_THREAD_TEST})
-foreach(name unit_tests audio_thread_test)
+foreach(source ${GYROTUBE_UNIT_TESTS})
+  get_filename_component(name ${source} NAME_WE)
+  add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE gyrotube_testsupport gyrotube_core)
   target_compile_options(${name} PRIVATE ${GYROTUBE_TEST_CODE_OPTIONS})
+  target_precompile_headers(${name} REUSE_FROM gyrotube_testsupport)
   gtest_discover_tests(${name}
     PROPERTIES LABELS unit TIMEOUT ${GYROTUBE_UNIT_TIMEOUT}
     DISCOVERY_TIMEOUT 60)
 endforeach()
-# GoogleTest's header, the heaviest part of every test file, parsed once.
-target_precompile_headers(unit_tests PRIVATE <gtest/gtest.h>)
 
 # Process tests: shell scripts that run the real binaries. Each gets the
 # folder that holds the game as its first argument. A cross build runs its
