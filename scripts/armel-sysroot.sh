@@ -56,20 +56,10 @@ cache=$(cd "$cache" && pwd)
 
 # Host tools: the cross compiler and the emulator.
 host_packages="crossbuild-essential-armel qemu-user"
-missing=""
-for package in $host_packages; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-        missing="$missing $package"
-done
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-if [ -n "$missing" ]; then
-    echo "Installing:$missing"
-    # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing ||
-        { $sudo apt-get update && DEBIAN_FRONTEND=noninteractive \
-            $sudo apt-get install -y --no-install-recommends $missing; }
-fi
+# shellcheck source=scripts/setup.sh
+. "$(dirname "$0")/setup.sh"
+# shellcheck disable=SC2086
+install_packages $host_packages
 
 # apt with a state of its own: armel is its only architecture and nothing is
 # installed, so it downloads every package the list needs.

@@ -19,8 +19,9 @@ missing_packages() {
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
             missing="$missing $package"
     done
-    # Either SDL 1.2 will do; the compat one (over SDL2) is our default.
-    if ! pkg-config --exists sdl 2>/dev/null; then
+    # The game's build needs an SDL 1.2: either will do; the compat one (over
+    # SDL2) is our default.
+    if [[ " $* " == *" libsdl-image1.2-dev "* ]] && ! pkg-config --exists sdl 2>/dev/null; then
         missing="$missing libsdl1.2-compat-dev"
     fi
     echo "$missing"

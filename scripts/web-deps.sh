@@ -30,20 +30,10 @@ script_hash=$(sha256sum "$0" | cut -c1-16)
 # --- Host tools -------------------------------------------------------------
 # dpkg-dev unpacks the source packages with Debian's patches applied.
 host_packages="emscripten chromium ninja-build dpkg-dev"
-missing=""
-for package in $host_packages; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-        missing="$missing $package"
-done
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-if [ -n "$missing" ]; then
-    echo "Installing:$missing"
-    # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing ||
-        { $sudo apt-get update && DEBIAN_FRONTEND=noninteractive \
-            $sudo apt-get install -y --no-install-recommends $missing; }
-fi
+# shellcheck source=scripts/setup.sh
+. "$(dirname "$0")/setup.sh"
+# shellcheck disable=SC2086
+install_packages $host_packages
 # Debian's node does not search Debian's own module folder, where
 # Emscripten's JavaScript tools find their modules.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
