@@ -8,14 +8,12 @@
 // downloaded. Every wait is on the page's own `proof` counters.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
 import { decodePng } from './png.mjs';
+import { launch, serve, shown565 } from './browser.mjs';
 
 const pageDir = process.env.PROOF_PAGE_DIR;
-const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 // A page that never gets going fails the wait after this long.
 const WAIT_MS = 20000;
 
@@ -36,24 +34,6 @@ const AUDIO_S16LSB = 0x8010;
 const UPDATE_WINDOW = 3 * UPDATES_PER_SECOND;
 const AUDIO_WINDOW_SAMPLES = 2 * AUDIO_RATE;
 
-const MIME = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-
-function serve(dir) {
-    const server = http.createServer((request, response) => {
-        const name = path.normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
-        const file = path.join(dir, name === '/' ? 'index.html' : name);
-        fs.readFile(file, (error, body) => {
-            if (error) {
-                response.writeHead(404).end();
-                return;
-            }
-            const type = MIME[path.extname(file)] || 'application/octet-stream';
-            response.writeHead(200, { 'Content-Type': type }).end(body);
-        });
-    });
-    return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
 // The RGB565 value the proof page draws at a screen pixel.
 function expectedPixel(x, y) {
     const sx = x - SPRITE.x;
@@ -69,12 +49,6 @@ function expectedPixel(x, y) {
         // The colour key: the background shows through.
     }
     return BANDS[Math.floor(x / (SCREEN_WIDTH / BANDS.length))];
-}
-
-// The RGB565 value an 8-bit screenshot pixel stands for: each channel
-// widened from 5 or 6 bits lands nearest its own value.
-function toRgb565(r, g, b) {
-    return (Math.round((r * 31) / 255) << 11) | (Math.round((g * 63) / 255) << 5) | Math.round((b * 31) / 255);
 }
 
 const hex = (value) => '0x' + value.toString(16).padStart(4, '0');
@@ -104,27 +78,6 @@ const waitForProof = (...args) => waitForProofOn(page, ...args);
 async function freshProof(of = page) {
     const stale = await proof(of);
     return waitForProofOn(of, (frames) => globalThis.proof.frames > frames, 'a new frame', stale.frames);
-}
-
-// Debian's Chromium, headless, with the flags known to work on these
-// machines. (Headless Chromium plays a page's sound at once whatever its
-// autoplay policy; the policy is given as the browser build expects it.)
-function launch() {
-    return puppeteer.launch({
-        executablePath: chromium,
-        headless: true,
-        args: [
-            '--no-sandbox',
-            '--disable-gpu',
-            '--disable-quic',
-            '--no-first-run',
-            '--disable-background-networking',
-            '--disable-component-update',
-            '--disable-sync',
-            '--force-color-profile=srgb',
-            '--autoplay-policy=no-user-gesture-required',
-        ],
-    });
 }
 
 // A tab of the browser with the proof page loaded and drawing; setup, if
@@ -175,7 +128,7 @@ describe('proof page in headless Chromium', () => {
         for (let y = 0; y < shot.height; ++y) {
             for (let x = 0; x < shot.width; ++x) {
                 const at = (y * shot.width + x) * 4;
-                const seen = toRgb565(shot.pixels[at], shot.pixels[at + 1], shot.pixels[at + 2]);
+                const seen = shown565(shot.pixels[at], shot.pixels[at + 1], shot.pixels[at + 2]);
                 const wanted = expectedPixel(Math.floor(x / SCALE), Math.floor(y / SCALE));
                 if (seen !== wanted && wrong.length < 10) {
                     wrong.push(`(${x},${y}) ${hex(seen)} not ${hex(wanted)}`);

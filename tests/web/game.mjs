@@ -13,18 +13,16 @@
 // wait is on the page: its screen, its output, its own pass counter.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
 import { decodePng } from './png.mjs';
+import { launch, serve, shown565 } from './browser.mjs';
 
 const pageDir = process.env.GAME_PAGE_DIR;
 const routeFile = process.env.GAME_ROUTE;
 const routeTime = process.env.GAME_ROUTE_TIME;
 const routeSet = process.env.GAME_ROUTE_SET;
 const shots = process.env.GAME_SHOTS;
-const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 // A page that never shows what a check waits for fails after this long.
 const WAIT_MS = 30000;
 // Watching the route takes its race time and its run-up at the game's pace.
@@ -52,30 +50,9 @@ const UPDATES_PER_SECOND = 37;
 // second at any display rate.
 const PAUSE_PASSES = 90;
 
-const MIME = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-
-function serve(dir) {
-    const server = http.createServer((request, response) => {
-        const name = path.normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
-        const file = path.join(dir, name === '/' ? 'index.html' : name);
-        fs.readFile(file, (error, body) => {
-            if (error) {
-                response.writeHead(404).end();
-                return;
-            }
-            const type = MIME[path.extname(file)] || 'application/octet-stream';
-            response.writeHead(200, { 'Content-Type': type }).end(body);
-        });
-    });
-    return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
 // --- The screen, read as the game drew it ---------------------------------
 
 const rgb565 = (r, g, b) => ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
-// An 8-bit screenshot pixel back to the RGB565 value it shows.
-const shown565 = (r, g, b) =>
-    (Math.round((r * 31) / 255) << 11) | (Math.round((g * 63) / 255) << 5) | Math.round((b * 31) / 255);
 
 // A sprite sheet as the game loads it: RGB565 values, magenta transparent.
 function loadSheet([file, frameW, frameH, first]) {
@@ -205,25 +182,6 @@ async function waitForPasses(tab, count) {
     const start = await passes(tab);
     await tab.waitForFunction((until) => Module.gyrotubeFigures.passes >= until,
         { timeout: WAIT_MS, polling: 50 }, start + count);
-}
-
-// A headless Chromium with the flags known to work on these machines.
-function launch() {
-    return puppeteer.launch({
-        executablePath: chromium,
-        headless: true,
-        args: [
-            '--no-sandbox',
-            '--disable-gpu',
-            '--disable-quic',
-            '--no-first-run',
-            '--disable-background-networking',
-            '--disable-component-update',
-            '--disable-sync',
-            '--force-color-profile=srgb',
-            '--autoplay-policy=no-user-gesture-required',
-        ],
-    });
 }
 
 // Runs in the tab before the page's scripts: once the game has opened the
