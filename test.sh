@@ -190,12 +190,15 @@ if [ -n "${wanted[arm]:-}" ]; then
         --cache "$sysroots/apt" "$sysroots/sysroot-desktop"
     shared_step "$sysroots.lock" "$GYROTUBE_ROOT/scripts/armel-sysroot.sh" --console \
         --cache "$sysroots/apt" "$sysroots/sysroot-console"
+    # The ARM builds here are run, never debugged: without debug information
+    # (the same code) they compile about a quarter faster.
     arm_build() {
         local variant=$1 console=OFF
         [ "$variant" = console ] && console=ON
         configure "$arm/$variant" -DCMAKE_TOOLCHAIN_FILE="$GYROTUBE_ROOT/cmake/armel-toolchain.cmake" \
             -DGYROTUBE_SYSROOT="$sysroots/sysroot-$variant" -DGYROTUBE_CONSOLE=$console -DGYROTUBE_WERROR=ON \
-            -DGYROTUBE_REFERENCE_BIN_DIR="$build/bin" -DGYROTUBE_HOST_BUILD="$build"
+            -DGYROTUBE_REFERENCE_BIN_DIR="$build/bin" -DGYROTUBE_HOST_BUILD="$build" \
+            -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
         cmake --build "$arm/$variant"
     }
     arm_build desktop

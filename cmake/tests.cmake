@@ -5,10 +5,13 @@ find_package(GTest REQUIRED)
 find_package(PNG REQUIRED)
 include(GoogleTest)
 
-# What the tests test, gyrotube_core, keeps the build's optimisation; the
-# tests' own code, mostly GoogleTest's macros, is compiled for debugging,
-# which takes well under half the time of -O2 (most of the suite's build).
-set(GYROTUBE_TEST_CODE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)
+# What the tests test, gyrotube_core, keeps the build's optimisation and
+# debug information. In an optimised build the tests' own code, mostly
+# GoogleTest's macros and most of the suite's build, is compiled with -Og,
+# which takes well under half the time of -O2, and without debug information,
+# a third of what is left (GoogleTest's messages name the file and line; a
+# Debug build, as the sanitizers' are, keeps it all).
+set(GYROTUBE_TEST_CODE_OPTIONS "$<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og;-g0>")
 
 file(GLOB GYROTUBE_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
 add_library(gyrotube_testsupport STATIC ${GYROTUBE_TEST_SUPPORT})
