@@ -2,6 +2,10 @@
 # key presses and read back from screenshots (kept in <build>/screenshots).
 add_executable(screen_probe ${CMAKE_SOURCE_DIR}/tests/e2e/screen_probe.cpp)
 target_link_libraries(screen_probe PRIVATE PkgConfig::SDL)
+# The screen waits' shots, straight from the X server.
+find_package(X11 REQUIRED)
+add_executable(screen_grab ${CMAKE_SOURCE_DIR}/tests/e2e/screen_grab.cpp)
+target_link_libraries(screen_grab PRIVATE X11::X11 PNG::PNG)
 
 file(GLOB GYROTUBE_E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*_test.sh)
 foreach(script ${GYROTUBE_E2E_TESTS})

@@ -207,7 +207,7 @@ shot_path() {
 
 # shot NAME: the whole virtual screen, kept as <screenshots>/<test>-NAME.png.
 shot() {
-    import -window root "$(shot_path "$1")"
+    "$GAME_DIR/screen_grab" "$(shot_path "$1")"
 }
 
 # pixel NAME X Y: "r g b" of a screenshot pixel, 8 bits a channel.
