@@ -6,12 +6,17 @@ find_package(PNG REQUIRED)
 include(GoogleTest)
 
 # What the tests test, gyrotube_core, keeps the build's optimisation and
-# debug information. In an optimised build the tests' own code, mostly
-# GoogleTest's macros and most of the suite's build, is compiled with -Og,
-# which takes well under half the time of -O2, and without debug information,
-# a third of what is left (GoogleTest's messages name the file and line; a
-# Debug build, as the sanitizers' are, keeps it all).
-set(GYROTUBE_TEST_CODE_OPTIONS "$<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og;-g0>")
+# debug information. The tests' own code, mostly GoogleTest's macros and most
+# of the suite's build, is compiled for speed of compiling: in an optimised
+# build with -Og, which takes well under half the time of -O2, and without
+# debug information, a third of what is left (GoogleTest's messages name the
+# file and line); in a sanitizer build (-O1) unoptimised, with its debug
+# information.
+if(GYROTUBE_SANITIZE)
+  set(GYROTUBE_TEST_CODE_OPTIONS -O0)
+else()
+  set(GYROTUBE_TEST_CODE_OPTIONS "$<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og;-g0>")
+endif()
 
 file(GLOB GYROTUBE_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
 add_library(gyrotube_testsupport STATIC ${GYROTUBE_TEST_SUPPORT})
