@@ -48,11 +48,15 @@ protected:
         const Sample* sample = audio_load_sample(wav.c_str());
 
         audio_volume.store(master, std::memory_order_relaxed);
+        // The device writes silence from the moment it opens; on a busy
+        // machine that can be many buffers before the tone starts. Count the
+        // capture from the play, not from the open.
+        const std::uintmax_t before_play = file_size(output);
         EXPECT_EQ(audio_play(sample, 256, 65536, 1), 0);
         // The audio thread runs when the machine lets it: wait for a few
         // buffers' worth in the file rather than for a fixed time.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (file_size(output) < CAPTURE_BYTES && std::chrono::steady_clock::now() < deadline) {
+        while (file_size(output) < before_play + CAPTURE_BYTES && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         audio_stop_all();
