@@ -1,4 +1,4 @@
-// The title's choice of level (the desktop's): Left and Right on the title
+// The title's choice of level (the desktop's and the browser's): Left and Right on the title
 // choose any level up to the furthest the player has reached, shown with its
 // name and best time, and A or B starts it as the title starts level 1.
 //

@@ -16,8 +16,9 @@
 // once, when its ride is loaded), in hundredths; shown on the HUD's right for
 // a moment, the finish's until the next attempt.
 //
-// The desktop's: main drives it (platform_offers_ghosts); the rules, the
-// renderer, the mixer and the designed screens know nothing of it.
+// The desktop's and the browser's: main drives it (platform_offers_ghosts);
+// the rules, the renderer, the mixer and the designed screens know nothing
+// of it.
 #pragma once
 
 #include "ride.h"

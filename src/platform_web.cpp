@@ -20,10 +20,8 @@ const bool platform_takes_options = true;       // the page passes options and a
 const bool platform_sound_required = false;     // without sound the game plays silent
 const bool platform_grid_waits_for_release = true;  // as on the desktop: held keys wait for a release
 const bool platform_checks_sets_first = true;       // as on the desktop: a set is checked before the title
-// Ghosts and the level choice are the desktop's so far: the page has not
-// been tried with them.
-const bool platform_offers_ghosts = false;
-const bool platform_offers_level_choice = false;
+const bool platform_offers_ghosts = true;        // as on the desktop: the kept best runs race
+const bool platform_offers_level_choice = true;  // as on the desktop: the title offers the levels reached
 const Uint32 platform_surface_flags = SDL_SWSURFACE;
 
 namespace {

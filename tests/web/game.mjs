@@ -45,6 +45,13 @@ const HUD_Y = 10;
 const HUD_RIGHT = -11;
 const PROMPT_Y = 214;
 const RACE_TIME = /^\d+:\d\d;\d\d$/;
+// The title's choice of level (src/choice.cpp): its two lines.
+const CHOICE_LEVEL_Y = 150;
+const CHOICE_BEST_Y = 166;
+// The ghost's colour: blue over red by more than a fifth of full scale; the
+// ghost at the start line, seen from the run-up, covers some 20 pixels.
+const GHOST_BLUER = 51;
+const GHOST_SEEN = 10;
 const UPDATES_PER_SECOND = 37;
 // Passes the page runs while a paused race must show the same time: over a
 // second at any display rate.
@@ -120,6 +127,25 @@ function readText(screen, sheet, alphabet, x, y) {
     return text;
 }
 
+// A line of text centred as the game centres it.
+const centredX = (length) => Math.floor((SCREEN_WIDTH - length * sheets.font.frameW) / 2);
+const hasCentredText = (screen, text, y) => hasText(screen, sheets.font, text, centredX(text.length), y);
+
+// The ghost's pixels: its body is light blue, far bluer than red, unlike
+// the tube, the sparks and the HUD.
+function ghostPixels(screen) {
+    let count = 0;
+    for (let y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (let x = 0; x < SCREEN_WIDTH; ++x) {
+            const value = screen.at(x, y);
+            const red = (value >> 11) << 3;
+            const blue = (value & 0x1f) << 3;
+            if (blue - red > GHOST_BLUER) ++count;
+        }
+    }
+    return count;
+}
+
 const centiseconds = (time) => {
     const [, m, s, c] = time.match(/^(\d+):(\d\d)[.;](\d\d)$/);
     return (Number(m) * 60 + Number(s)) * 100 + Number(c);
@@ -161,6 +187,22 @@ async function grab(tab, name) {
 async function waitForScreen(tab, name, what, predicate, timeout = WAIT_MS) {
     const until = Date.now() + timeout;
     for (;;) {
+        const screen = await grab(tab);
+        if (predicate(screen)) return screen;
+        if (Date.now() > until) {
+            await grab(tab, `${name}-failed`);
+            throw new Error(`the page never showed ${what}`);
+        }
+    }
+}
+
+// Presses key, a few passes apart, until the screen passes a test (a
+// screen may take keys only after a moment); returns the screen.
+async function pressUntil(tab, key, name, what, predicate) {
+    const until = Date.now() + WAIT_MS;
+    for (;;) {
+        await tab.keyboard.press(key);
+        await waitForPasses(tab, 5);
         const screen = await grab(tab);
         if (predicate(screen)) return screen;
         if (Date.now() > until) {
@@ -414,45 +456,76 @@ describe('the game in headless Chromium', () => {
     });
 });
 
-describe("the player's best times in the browser's storage", () => {
-    // A level of plain floor: holding Up wins it.
+describe("what the browser's storage keeps for the player", () => {
+    // Two levels of plain floor: holding Up wins them.
     const files = {
         '/levels/straight.bmp': floorMap(150),
-        '/levels/straight.txt': [...Buffer.from('Straight|Test Pilot|levels/straight.bmp|levels/panels.png\n')],
+        '/levels/straight.txt': [...Buffer.from(
+            'Straight|Test Pilot|levels/straight.bmp|levels/panels.png\n' +
+            'Second Straight|Test Pilot|levels/straight.bmp|levels/panels.png\n')],
     };
     const query = '?set=levels/straight.txt';
+    const FIRST = '  Level 1: Straight >';
+    const SECOND = '< Level 2: Second Straight  ';
 
-    test('a best time set in the page survives a reload', async () => {
+    test('a best time, its ghost and the level reached survive a reload', async () => {
         const tab = await openGame(query, files);
         try {
-            await waitForScreen(tab, 'best-title', 'the title', (s) =>
+            await waitForScreen(tab, 'kept-title', 'the title', (s) =>
                 hasSprite(s, sheets.splash, BANNER_TITLE, CENTRE, BANNER_Y));
             await tab.keyboard.press('Space');
-            await waitForScreen(tab, 'best-runup', 'the run-up', (s) =>
+            const alone = await waitForScreen(tab, 'kept-runup', 'the run-up', (s) =>
                 hasText(s, sheets.font, 'Level 1: Straight', HUD_X, HUD_Y));
             await tab.keyboard.down('ArrowUp');
-            await waitForScreen(tab, 'best-entry', 'the initials grid', (s) =>
+            await waitForScreen(tab, 'kept-entry', 'the initials grid', (s) =>
                 hasText(s, sheets.font, 'New best time!', HUD_X, PROMPT_Y));
             await tab.keyboard.up('ArrowUp');
-            const finished = raceTime(await grab(tab, 'best-entry'));
+            const finished = raceTime(await grab(tab, 'kept-entry'));
             assert.ok(finished, 'the race time shows');
-            // Three initials, whatever the grid offers first.
+            // Three initials, whatever the grid offers first; then on to
+            // level 2, reached.
             const saves = await tab.evaluate(() => Module.storage.saves);
             for (let i = 0; i < 3; ++i) {
                 await tab.keyboard.press('Space');
                 await waitForPasses(tab, 10);
             }
+            await pressUntil(tab, 'Space', 'kept-second', "level 2's run-up", (s) =>
+                hasText(s, sheets.font, 'Level 2: Second Straight', HUD_X, HUD_Y));
             await tab.waitForFunction((before) => Module.storage.saves > before && !Module.storage.syncing,
                 { timeout: WAIT_MS, polling: 50 }, saves);
 
-            await tab.reload();
-            await tab.waitForFunction(() => Module.gyrotubeFigures && Module.gyrotubeFigures.passes > 2,
-                { timeout: WAIT_MS, polling: 50 });
-            await tab.keyboard.press('Space');
+            // The title offers both levels, level 1 chosen with its best
+            // time (initials of any letters: matched up to them).
+            const reload = async () => {
+                await tab.reload();
+                await tab.waitForFunction(() => Module.gyrotubeFigures && Module.gyrotubeFigures.passes > 2,
+                    { timeout: WAIT_MS, polling: 50 });
+            };
+            await reload();
             const best = finished.replace(';', '.');
-            await waitForScreen(tab, 'best-again', `the best time ${best} in the run-up after the reload`, (s) =>
+            const bestLine = `Best ${best} by `;
+            await waitForScreen(tab, 'kept-choice', `the choice of level 1 with its best time ${best}`, (s) =>
+                hasCentredText(s, FIRST, CHOICE_LEVEL_Y) &&
+                hasText(s, sheets.font, bestLine, centredX(bestLine.length + 3), CHOICE_BEST_Y));
+            // Level 1 chosen starts with the best time and its ghost at the
+            // start line.
+            await tab.keyboard.press('Space');
+            const withGhost = await waitForScreen(tab, 'kept-ghost', `the best time ${best} in the run-up`, (s) =>
                 hasText(s, sheets.font, 'Level 1: Straight', HUD_X, HUD_Y) &&
                 hasText(s, sheets.font, best, HUD_RIGHT, HUD_Y));
+            assert.ok(ghostPixels(withGhost) >= ghostPixels(alone) + GHOST_SEEN,
+                `no ghost at the start line: ${ghostPixels(withGhost)} pixels of its colour, ${ghostPixels(alone)} without one`);
+
+            // Level 2 chosen starts level 2.
+            await reload();
+            await waitForScreen(tab, 'kept-choice-1', 'the choice of level 1', (s) => hasCentredText(s, FIRST, CHOICE_LEVEL_Y));
+            // A direction is read as held at a pass: held until it shows.
+            await tab.keyboard.down('ArrowRight');
+            await waitForScreen(tab, 'kept-choice-2', 'the choice of level 2', (s) => hasCentredText(s, SECOND, CHOICE_LEVEL_Y));
+            await tab.keyboard.up('ArrowRight');
+            await tab.keyboard.press('Space');
+            await waitForScreen(tab, 'kept-chosen', "level 2's run-up from the title", (s) =>
+                hasText(s, sheets.font, 'Level 2: Second Straight', HUD_X, HUD_Y));
         } finally {
             await tab.close();
         }
