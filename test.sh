@@ -64,7 +64,7 @@ built=
 build_main() {
     [ -n "$built" ] && return 0
     echo "== GCC build"
-    configure "$build" -DGYROTUBE_WERROR=ON
+    configure "$build" -DGYROTUBE_WERROR=ON -DGYROTUBE_LINKER=gold
     cmake --build "$build"
     built=1
 }
@@ -128,7 +128,8 @@ if [ -n "${wanted[asan]:-}${wanted[fuzz]:-}" ]; then
     start=$SECONDS
     echo "== Clang build with AddressSanitizer and UndefinedBehaviorSanitizer"
     CC=clang CXX=clang++ configure "$GYROTUBE_ROOT/build-asan" -DGYROTUBE_WERROR=ON \
-        -DGYROTUBE_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug -DGYROTUBE_FUZZ=ON
+        -DGYROTUBE_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug -DGYROTUBE_FUZZ=ON \
+        -DGYROTUBE_LINKER=lld
     cmake --build "$GYROTUBE_ROOT/build-asan"
     stage_done asan-build $start
 fi
@@ -157,7 +158,7 @@ if [ -n "${wanted[tsan]:-}" ]; then
     start=$SECONDS
     echo "== The mixer against the audio thread under ThreadSanitizer (Clang)"
     CC=clang CXX=clang++ configure "$GYROTUBE_ROOT/build-tsan" -DGYROTUBE_WERROR=ON \
-        -DGYROTUBE_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug
+        -DGYROTUBE_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug -DGYROTUBE_LINKER=lld
     cmake --build "$GYROTUBE_ROOT/build-tsan" --target audio_thread_test
     (cd "$GYROTUBE_ROOT/build-tsan" && ctest --output-on-failure -R '^AudioThread\.')
     stage_done tsan $start
@@ -172,7 +173,7 @@ web_log="$build/web.log"
 if [ -n "${wanted[web]:-}" ] && [ -n "${wanted[arm]:-}" ]; then
     build_main
     echo "== The browser build and its tests, in the background (build/web.log)"
-    in_background "$web_log" env GYROTUBE_CHECK="$build/bin/gyrotube-check" bash "$GYROTUBE_ROOT/scripts/web-test.sh"
+    in_background "$web_log" env GYROTUBE_CHECK="$build/bin/gyrotube-check" GYROTUBE_HOST_BUILD="$build" bash "$GYROTUBE_ROOT/scripts/web-test.sh"
     web_pid=$BACKGROUND_PID
 fi
 
@@ -198,7 +199,7 @@ if [ -n "${wanted[arm]:-}" ]; then
         configure "$arm/$variant" -DCMAKE_TOOLCHAIN_FILE="$GYROTUBE_ROOT/cmake/armel-toolchain.cmake" \
             -DGYROTUBE_SYSROOT="$sysroots/sysroot-$variant" -DGYROTUBE_CONSOLE=$console -DGYROTUBE_WERROR=ON \
             -DGYROTUBE_REFERENCE_BIN_DIR="$build/bin" -DGYROTUBE_HOST_BUILD="$build" \
-            -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+            -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DGYROTUBE_LINKER=gold
         cmake --build "$arm/$variant"
     }
     arm_build desktop
@@ -217,7 +218,7 @@ if [ -n "${wanted[web]:-}" ] && [ -z "$web_pid" ]; then
     start=$SECONDS
     echo "== The browser build and its tests"
     build_main
-    GYROTUBE_CHECK="$build/bin/gyrotube-check" bash "$GYROTUBE_ROOT/scripts/web-test.sh"
+    GYROTUBE_CHECK="$build/bin/gyrotube-check" GYROTUBE_HOST_BUILD="$build" bash "$GYROTUBE_ROOT/scripts/web-test.sh"
     stage_done web $start
 fi
 

@@ -3,11 +3,12 @@
 # Debian packages the game needs to build and run.
 GYROTUBE_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libsdl-image1.2-dev libpng-dev"
 # What the tests add: GoogleTest, Google Benchmark, Clang with its sanitizer
-# runtime, a virtual X server with key presses and screenshots (Xlib for the
-# tests' own), the checkers of the installed desktop entry and manual pages,
-# a light window manager for the desktop test, and the ARM cross compiler and
-# emulator (the ARM libraries come from scripts/armel-sysroot.sh).
-GYROTUBE_TEST_PACKAGES="libgtest-dev libbenchmark-dev clang libclang-rt-dev xvfb xdotool imagemagick x11-utils libx11-dev"
+# runtime and LLVM's linker (binutils' gold links the GCC builds), a virtual
+# X server with key presses and screenshots (Xlib for the tests' own), the
+# checkers of the installed desktop entry and manual pages, a light window
+# manager for the desktop test, and the ARM cross compiler and emulator (the
+# ARM libraries come from scripts/armel-sysroot.sh).
+GYROTUBE_TEST_PACKAGES="libgtest-dev libbenchmark-dev clang libclang-rt-dev lld xvfb xdotool imagemagick x11-utils libx11-dev"
 GYROTUBE_TEST_PACKAGES="$GYROTUBE_TEST_PACKAGES desktop-file-utils man-db groff-base openbox"
 GYROTUBE_TEST_PACKAGES="$GYROTUBE_TEST_PACKAGES crossbuild-essential-armel qemu-user"
 # The leak check of the game's exit chain.

@@ -24,12 +24,19 @@ shared_step "$deps.lock" "$root/scripts/web-deps.sh" "$deps"
 # Debian's node does not search Debian's own module folder, where
 # Emscripten's JavaScript tools find their modules.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+# The generators of the tube's table and the content run on this machine:
+# GYROTUBE_HOST_BUILD names a build of the game for it whose generators are
+# used (test.sh gives its GCC build's); else the page's build makes its own.
+host=${GYROTUBE_HOST_BUILD:-}
 # Configured once (each check of Emscripten's compiler costs seconds), and
-# again when the libraries have moved.
-if ! grep -qxF "GYROTUBE_WEB_LIBRARIES:PATH=$deps/prefix" "$build/game/CMakeCache.txt" 2>/dev/null; then
-    rm -f "$build/game/CMakeCache.txt"  # what it found of the libraries goes too
+# again when the libraries have moved or the generators are another build's.
+cache="$build/game/CMakeCache.txt"
+if ! grep -qxF "GYROTUBE_WEB_LIBRARIES:PATH=$deps/prefix" "$cache" 2>/dev/null ||
+    ! grep -qxF "GYROTUBE_HOST_BUILD:PATH=$host" "$cache"; then
+    rm -f "$cache"  # what it found of the libraries goes too
     emcmake cmake -S "$root" -B "$build/game" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DGYROTUBE_WERROR=ON -DGYROTUBE_TESTS=OFF -DGYROTUBE_WEB_LIBRARIES="$deps/prefix"
+        -DGYROTUBE_WERROR=ON -DGYROTUBE_TESTS=OFF -DGYROTUBE_WEB_LIBRARIES="$deps/prefix" \
+        -DGYROTUBE_HOST_BUILD="$host"
 fi
 cmake --build "$build/game" --target gyrotube
 

@@ -11,7 +11,8 @@
 #    BUILD_DIR/proof, its files' sizes raw and compressed;
 # 3. the proof page checked in headless Chromium (tests/web/check.mjs,
 #    puppeteer-core installed by `npm ci` into tests/web/node_modules);
-# 4. the game's page (scripts/web-build.sh, into BUILD_DIR/game/bin);
+# 4. the game's page (scripts/web-build.sh, into BUILD_DIR/game/bin, with the
+#    generators of GYROTUBE_HOST_BUILD when it is given);
 # 5. a route through level 1 from the level-set checker, gyrotube-check
 #    --replays (GYROTUBE_CHECK names a built one; else it is built for this
 #    machine in BUILD_DIR/host);
