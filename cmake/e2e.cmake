@@ -1,7 +1,7 @@
 # End-to-end tests: the real game in its own virtual X server, played with
 # key presses and read back from screenshots (kept in <build>/screenshots).
 add_executable(screen_probe ${CMAKE_SOURCE_DIR}/tests/e2e/screen_probe.cpp)
-target_link_libraries(screen_probe PRIVATE PkgConfig::SDL)
+target_link_libraries(screen_probe PRIVATE PNG::PNG)
 # The screen waits' shots, straight from the X server.
 find_package(X11 REQUIRED)
 add_executable(screen_grab ${CMAKE_SOURCE_DIR}/tests/e2e/screen_grab.cpp)

@@ -14,16 +14,19 @@
 // edge X (say the race time) and exits 0 when it found at least one.
 // "colour" checks that every pixel of the rectangle shows the colour as the
 // 16-bit display keeps it.
-#include <SDL.h>
-#include <SDL_image.h>
+#include <png.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
+
+using Uint32 = std::uint32_t;
 
 constexpr int SCREEN_W = 320;
 constexpr int SCREEN_H = 240;
@@ -31,25 +34,79 @@ constexpr int CENTRE = 0xffff;
 constexpr int TOLERANCE = 8;  // a channel's error from 16-bit colour and the display's scaling
 constexpr int FONT_SIZE = 8, FONT_FIRST = 32;
 
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+// A picture as 0xBBGGRR values, row by row. Read with libpng alone (and the
+// game's own BMP shots by hand): a wait runs a probe after every shot, and
+// SDL's start-up cost several times the probe's own work.
+struct Image {
+    int w = 0, h = 0;
+    std::vector<Uint32> pixels;
 };
-using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
-Surface load_rgb(const char* path) {
-    Surface loaded(IMG_Load(path));
-    if (!loaded) {
-        std::fprintf(stderr, "screen_probe: %s: %s\n", path, SDL_GetError());
-        std::exit(2);
-    }
-    // One known layout for reading: 32-bit, red in the low byte, no blending.
-    SDL_SetAlpha(loaded.get(), 0, SDL_ALPHA_OPAQUE);
-    Surface rgb(SDL_CreateRGBSurface(SDL_SWSURFACE, loaded->w, loaded->h, 32, 0xff, 0xff00, 0xff0000, 0));
-    SDL_BlitSurface(loaded.get(), nullptr, rgb.get(), nullptr);
-    return rgb;
+[[noreturn]] void unreadable(const char* path, const char* why) {
+    std::fprintf(stderr, "screen_probe: %s: %s\n", path, why);
+    std::exit(2);
 }
 
-Uint32 at(SDL_Surface* s, int x, int y) { return static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] & 0xffffff; }
+std::uint32_t little(const unsigned char* p, int bytes) {
+    std::uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | p[i];
+    return value;
+}
+
+// An uncompressed 24- or 32-bit BMP, as SDL saves a 16-bit screen.
+Image load_bmp(const char* path) {
+    FILE* file = std::fopen(path, "rb");
+    if (!file) unreadable(path, std::strerror(errno));
+    std::vector<unsigned char> data;
+    unsigned char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) data.insert(data.end(), buffer, buffer + n);
+    std::fclose(file);
+    constexpr std::size_t HEADERS = 54;
+    if (data.size() < HEADERS || data[0] != 'B' || data[1] != 'M') unreadable(path, "not a BMP");
+    const std::uint32_t offset = little(&data[10], 4);
+    const int width = static_cast<int>(little(&data[18], 4));
+    const int rows = static_cast<std::int32_t>(little(&data[22], 4));
+    const int bits = static_cast<int>(little(&data[28], 2));
+    const std::uint32_t compression = little(&data[30], 4);
+    if ((bits != 24 && bits != 32) || (compression != 0 && compression != 3) || width <= 0 || rows == 0)
+        unreadable(path, "not an uncompressed 24- or 32-bit BMP");
+    const int height = rows < 0 ? -rows : rows;
+    const std::size_t pitch = (static_cast<std::size_t>(width) * (bits / 8) + 3) & ~std::size_t{3};
+    if (offset + pitch * height > data.size()) unreadable(path, "cut short");
+    Image image{width, height, std::vector<Uint32>(static_cast<std::size_t>(width) * height)};
+    for (int y = 0; y < height; ++y) {
+        // Bottom-up unless the height is negative; blue, green, red a pixel.
+        const unsigned char* row = &data[offset + pitch * (rows < 0 ? y : height - 1 - y)];
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = row + x * (bits / 8);
+            image.pixels[static_cast<std::size_t>(y) * width + x] = p[2] | p[1] << 8 | p[0] << 16;
+        }
+    }
+    return image;
+}
+
+Image load_png(const char* path) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path)) unreadable(path, png.message);
+    png.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) unreadable(path, png.message);
+    Image image{static_cast<int>(png.width), static_cast<int>(png.height), {}};
+    image.pixels.resize(static_cast<std::size_t>(image.w) * image.h);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        image.pixels[i] = rgb[i * 3] | rgb[i * 3 + 1] << 8 | rgb[i * 3 + 2] << 16;
+    }
+    return image;
+}
+
+Image load_rgb(const char* path) {
+    const std::size_t n = std::strlen(path);
+    return n > 4 && std::strcmp(path + n - 4, ".bmp") == 0 ? load_bmp(path) : load_png(path);
+}
+
+Uint32 at(const Image& s, int x, int y) { return s.pixels[static_cast<std::size_t>(y) * s.w + x]; }
 
 // The colour as the 16-bit drawing surface holds it, widened back to 8 bits.
 Uint32 as_drawn(Uint32 c) {
@@ -71,7 +128,7 @@ struct Tally {
 };
 
 struct Sheet {
-    Surface pixels;
+    Image pixels;
     int fw, fh, first;
 };
 
@@ -80,16 +137,16 @@ Sheet load_sheet(char** arg) {
 }
 
 // Compares one frame of the sheet with the screen at (x, y), clipped.
-void compare_frame(SDL_Surface* shot, const Sheet& sheet, int index, int x, int y, Tally& t) {
+void compare_frame(const Image& shot, const Sheet& sheet, int index, int x, int y, Tally& t) {
     if (index < 0) return;
-    SDL_Surface* s = sheet.pixels.get();
-    const std::div_t d = std::div(sheet.fw * index, s->w);
+    const Image& s = sheet.pixels;
+    const std::div_t d = std::div(sheet.fw * index, s.w);
     const int sx = d.rem, sy = d.quot * sheet.fh;
     for (int j = 0; j < sheet.fh; ++j) {
         for (int i = 0; i < sheet.fw; ++i) {
             const int px = x + i, py = y + j;
             if (px < 0 || py < 0 || px >= SCREEN_W || py >= SCREEN_H) continue;
-            if (sx + i >= s->w || sy + j >= s->h) continue;
+            if (sx + i >= s.w || sy + j >= s.h) continue;
             const Uint32 c = at(s, sx + i, sy + j);
             if (c == 0xff00ff) continue;  // the key: not drawn
             ++t.checked;
@@ -104,7 +161,7 @@ int place(int x, int width) {
     return x;
 }
 
-void compare_text(SDL_Surface* shot, const Sheet& sheet, const char* text, int x, int y, Tally& t) {
+void compare_text(const Image& shot, const Sheet& sheet, const char* text, int x, int y, Tally& t) {
     const int n = static_cast<int>(std::strlen(text));
     x = place(x, n * sheet.fw);
     for (int i = 0; i < n; ++i, x += sheet.fw) {
@@ -114,7 +171,7 @@ void compare_text(SDL_Surface* shot, const Sheet& sheet, const char* text, int x
 
 // The characters of CHARS drawn one after another from x; a glyph with no
 // drawn pixels (a space) never counts as found.
-std::string read_text(SDL_Surface* shot, const Sheet& sheet, const char* chars, int x, int y) {
+std::string read_text(const Image& shot, const Sheet& sheet, const char* chars, int x, int y) {
     std::string found;
     for (; x + sheet.fw <= SCREEN_W; x += sheet.fw) {
         const char* c = chars;
@@ -129,7 +186,11 @@ std::string read_text(SDL_Surface* shot, const Sheet& sheet, const char* chars, 
     return found;
 }
 
-void compare_colour(SDL_Surface* shot, SDL_Rect r, Uint32 colour, Tally& t) {
+struct Rect {
+    int x, y, w, h;
+};
+
+void compare_colour(const Image& shot, Rect r, Uint32 colour, Tally& t) {
     for (int y = r.y; y < r.y + r.h && y < SCREEN_H; ++y) {
         for (int x = r.x; x < r.x + r.w && x < SCREEN_W; ++x) {
             ++t.checked;
@@ -145,29 +206,29 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: screen_probe SHOT sprite|text|read|colour ...\n");
         return 2;
     }
-    Surface shot = load_rgb(argv[1]);
+    const Image shot = load_rgb(argv[1]);
+    if (shot.w < SCREEN_W || shot.h < SCREEN_H) unreadable(argv[1], "smaller than the game's screen");
     Tally tally;
     const std::string mode = argv[2];
     if (mode == "sprite" && argc == 10) {
         const Sheet sheet = load_sheet(argv + 3);
-        compare_frame(shot.get(), sheet, std::atoi(argv[7]) - sheet.first, place(std::atoi(argv[8]), sheet.fw),
+        compare_frame(shot, sheet, std::atoi(argv[7]) - sheet.first, place(std::atoi(argv[8]), sheet.fw),
                       std::atoi(argv[9]), tally);
     } else if (mode == "text" && argc == 7) {
         const Sheet font = {load_rgb(argv[3]), FONT_SIZE, FONT_SIZE, FONT_FIRST};
-        compare_text(shot.get(), font, argv[4], std::atoi(argv[5]), std::atoi(argv[6]), tally);
+        compare_text(shot, font, argv[4], std::atoi(argv[5]), std::atoi(argv[6]), tally);
     } else if (mode == "text" && argc == 10) {
         const Sheet sheet = load_sheet(argv + 3);
-        compare_text(shot.get(), sheet, argv[7], std::atoi(argv[8]), std::atoi(argv[9]), tally);
+        compare_text(shot, sheet, argv[7], std::atoi(argv[8]), std::atoi(argv[9]), tally);
     } else if (mode == "read" && argc == 10) {
         const Sheet sheet = load_sheet(argv + 3);
-        const std::string found = read_text(shot.get(), sheet, argv[7], std::atoi(argv[8]), std::atoi(argv[9]));
+        const std::string found = read_text(shot, sheet, argv[7], std::atoi(argv[8]), std::atoi(argv[9]));
         std::printf("%s\n", found.c_str());
         return found.empty() ? 1 : 0;
     } else if (mode == "colour" && argc == 10) {
-        const SDL_Rect r = {static_cast<Sint16>(std::atoi(argv[3])), static_cast<Sint16>(std::atoi(argv[4])),
-                            static_cast<Uint16>(std::atoi(argv[5])), static_cast<Uint16>(std::atoi(argv[6]))};
+        const Rect r = {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])};
         const Uint32 colour = std::atoi(argv[7]) | std::atoi(argv[8]) << 8 | std::atoi(argv[9]) << 16;
-        compare_colour(shot.get(), r, colour, tally);
+        compare_colour(shot, r, colour, tally);
     } else {
         std::fprintf(stderr, "screen_probe: bad arguments\n");
         return 2;
