@@ -67,14 +67,22 @@ Cell cell_of(const Ride& s) {
             (s.steer + RIDE_MAX_STEER) >> CELL_SHIFT, s.height, s.vspeed};
 }
 
+// The fields in pairs, each pair multiplied by a constant of its own: the
+// products do not wait on one another, where a chain of seven
+// multiplications took a third of the whole search's time. The high bits
+// are folded down, as the slot is taken from the low ones. (The order the
+// states are kept in is the order they were added, whatever the hash.)
 std::uint64_t cell_hash(const Cell& c) {
-    std::uint64_t h = 0;
-    for (const int v : {static_cast<int>(c.depth), static_cast<int>(c.rotation), c.state, c.speed, c.steer,
-                        c.height, c.vspeed}) {
-        h = (h ^ static_cast<std::uint32_t>(v)) * 0x100000001b3ULL;  // FNV-style multiply, high bits folded down
-        h ^= h >> 29;
-    }
-    return h;
+    const auto pair = [](std::uint32_t high, int low) {
+        return std::uint64_t{high} << 32 | static_cast<std::uint32_t>(low);
+    };
+    std::uint64_t h = pair(c.depth, static_cast<int>(c.rotation)) * 0x9e3779b97f4a7c15ULL ^
+                      pair(static_cast<std::uint32_t>(c.speed), c.steer) * 0xc2b2ae3d27d4eb4fULL ^
+                      pair(static_cast<std::uint32_t>(c.height), c.vspeed) * 0x165667b19e3779f9ULL ^
+                      static_cast<std::uint32_t>(c.state);
+    h ^= h >> 32;
+    h *= 0xd6e8feb86659fd93ULL;
+    return h ^ h >> 29;
 }
 
 // The controls a player can hold in one update: throttle up, none or down;
