@@ -1,6 +1,7 @@
-// The title's choice of level (the desktop's and the browser's): Left and Right on the title
-// choose any level up to the furthest the player has reached, shown with its
-// name and best time, and A or B starts it as the title starts level 1.
+// The title's choice of level (the desktop's and the browser's): Left and
+// Right on the title choose any level up to the furthest the player has
+// reached, shown with its name and best time, and A or B starts it as the
+// title starts level 1.
 //
 // The furthest level reached is kept per level set and per player in a small
 // file beside the best-times file ("NAME.reached" for "NAME.hi": the level's
