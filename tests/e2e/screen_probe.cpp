@@ -47,8 +47,8 @@ struct Image {
     std::exit(2);
 }
 
-std::uint32_t little(const unsigned char* p, int bytes) {
-    std::uint32_t value = 0;
+Uint32 little(const unsigned char* p, int bytes) {
+    Uint32 value = 0;
     for (int i = bytes - 1; i >= 0; --i) value = value << 8 | p[i];
     return value;
 }
@@ -63,11 +63,11 @@ Image load_bmp(const char* path) {
     std::fclose(file);
     constexpr std::size_t HEADERS = 54;
     if (data.size() < HEADERS || data[0] != 'B' || data[1] != 'M') unreadable(path, "not a BMP");
-    const std::uint32_t offset = little(&data[10], 4);
+    const Uint32 offset = little(&data[10], 4);
     const int width = static_cast<int>(little(&data[18], 4));
     const int rows = static_cast<std::int32_t>(little(&data[22], 4));
     const int bits = static_cast<int>(little(&data[28], 2));
-    const std::uint32_t compression = little(&data[30], 4);
+    const Uint32 compression = little(&data[30], 4);
     if ((bits != 24 && bits != 32) || (compression != 0 && compression != 3) || width <= 0 || rows == 0)
         unreadable(path, "not an uncompressed 24- or 32-bit BMP");
     const int height = rows < 0 ? -rows : rows;

@@ -183,10 +183,12 @@ async function grab(tab, name) {
     };
 }
 
-// Grabs the screen until it passes a test; returns the screen.
-async function waitForScreen(tab, name, what, predicate, timeout = WAIT_MS) {
+// Grabs the screen until it passes a test, doing step (if any) before each
+// grab; returns the screen.
+async function waitForScreen(tab, name, what, predicate, timeout = WAIT_MS, step = null) {
     const until = Date.now() + timeout;
     for (;;) {
+        if (step) await step();
         const screen = await grab(tab);
         if (predicate(screen)) return screen;
         if (Date.now() > until) {
@@ -198,19 +200,10 @@ async function waitForScreen(tab, name, what, predicate, timeout = WAIT_MS) {
 
 // Presses key, a few passes apart, until the screen passes a test (a
 // screen may take keys only after a moment); returns the screen.
-async function pressUntil(tab, key, name, what, predicate) {
-    const until = Date.now() + WAIT_MS;
-    for (;;) {
-        await tab.keyboard.press(key);
-        await waitForPasses(tab, 5);
-        const screen = await grab(tab);
-        if (predicate(screen)) return screen;
-        if (Date.now() > until) {
-            await grab(tab, `${name}-failed`);
-            throw new Error(`the page never showed ${what}`);
-        }
-    }
-}
+const pressUntil = (tab, key, name, what, predicate) => waitForScreen(tab, name, what, predicate, WAIT_MS, async () => {
+    await tab.keyboard.press(key);
+    await waitForPasses(tab, 5);
+});
 
 const raceTime = (screen) => {
     const text = readText(screen, sheets.numbers, '0123456789:;', HUD_X, HUD_Y);

@@ -73,13 +73,11 @@ Cell cell_of(const Ride& s) {
 // are folded down, as the slot is taken from the low ones. (The order the
 // states are kept in is the order they were added, whatever the hash.)
 std::uint64_t cell_hash(const Cell& c) {
-    const auto pair = [](std::uint32_t high, int low) {
-        return std::uint64_t{high} << 32 | static_cast<std::uint32_t>(low);
+    const auto pair = [](auto high, auto low) {
+        return std::uint64_t{static_cast<std::uint32_t>(high)} << 32 | static_cast<std::uint32_t>(low);
     };
-    std::uint64_t h = pair(c.depth, static_cast<int>(c.rotation)) * 0x9e3779b97f4a7c15ULL ^
-                      pair(static_cast<std::uint32_t>(c.speed), c.steer) * 0xc2b2ae3d27d4eb4fULL ^
-                      pair(static_cast<std::uint32_t>(c.height), c.vspeed) * 0x165667b19e3779f9ULL ^
-                      static_cast<std::uint32_t>(c.state);
+    std::uint64_t h = pair(c.depth, c.rotation) * 0x9e3779b97f4a7c15ULL ^ pair(c.speed, c.steer) * 0xc2b2ae3d27d4eb4fULL ^
+                      pair(c.height, c.vspeed) * 0x165667b19e3779f9ULL ^ static_cast<std::uint32_t>(c.state);
     h ^= h >> 32;
     h *= 0xd6e8feb86659fd93ULL;
     return h ^ h >> 29;
